@@ -1,0 +1,20 @@
+#include "engine/install_state.h"
+
+#include "manifest/manifest.h"
+
+InstallState installState;
+
+void ResetInstallState() {
+  installState.targetDir.clear();
+  installState.targetDir.assign(kManifest.defaultTargetDir);
+  installState.createShortcuts = kManifest.createShortcutsDefault;
+  installState.autorun = kManifest.autorunDefault;
+  installState.silent = false;
+  installState.installDone.store(false, std::memory_order_release);
+}
+
+namespace {
+struct InitialState {
+  InitialState() { ResetInstallState(); }
+} initialState;
+}  // namespace

@@ -1,0 +1,73 @@
+// Platform-free decisions over code-page-936 path bytes and composed texts.
+// Every function works on bounded buffers and reports text that does not fit.
+#pragma once
+#include <cstddef>
+
+#include "base/fixed_str.h"
+
+// Lead bytes of double-byte characters in code page 936.
+inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// True when text[pos] is the second byte of a double-byte character, found by
+// walking the text from its start (a trail byte can be 0x5C, the backslash).
+bool IsGbkTrailByte(const char* text, size_t pos);
+
+// Removes trailing blanks, but never the first byte.
+void TrimTrailingBlanks(PathA& dir);
+
+// Over all 260 bytes: every backslash that is a separator becomes "/" in dir
+// (a 0x5C trail byte stays); copy receives dir with all separators as "\".
+void NormaliseToSlashes(PathA& dir, PathA& copy);
+
+// Over all 260 bytes: every "/" becomes "\".
+void SlashesToBackslashes(PathA& dir);
+
+// Removes a final separator "\" (never the 0x5C trail byte of a double-byte
+// character).
+void DropTrailingBackslash(PathA& dir);
+
+// The form the wizard's Enter key uses: removes a final "\" whenever the text is
+// at least 5 bytes long.
+void DropTrailingBackslashLong(PathA& dir);
+
+// Replaces every "?" by a blank; returns the length (0 for empty text).
+int QuestionMarksToSpaces(char* text);
+
+// out = a + b; false (out empty) when the result exceeds 259 bytes.
+bool JoinPath(PathA& out, const char* a, const char* b);
+
+// A command of the manifest is a program file name, optionally followed by a
+// blank and its arguments. out = quote, dir, the program name, quote, then the
+// rest of the command from its first blank on. dirSeparator is appended to dir
+// when it is not 0. False (out empty) when it does not fit.
+template <size_t N>
+bool ComposeQuotedCommand(FixedStr<N>& out, const char* dir, char dirSeparator,
+                          const char* command) {
+  out.clear();
+  size_t nameLen = 0;
+  while (command[nameLen] && command[nameLen] != ' ') ++nameLen;
+  bool ok = out.append('"') && out.append(dir) &&
+            (dirSeparator == 0 || out.append(dirSeparator)) && out.append(command, nameLen) &&
+            out.append('"') && out.append(command + nameLen);
+  if (!ok) out.clear();
+  return ok;
+}
+
+// Default target directory template expansion. The template is dir's content:
+// an absolute path, a path relative to the current directory, or "{NAME}" +
+// one separator + the rest. A name that is not set, a template whose "{" has no
+// "}", and a result that would not fit in 260 bytes all give the fallback
+// directory, an absolute path the user can see and change.
+enum class EnvLookupResult { kUnset, kOk, kTooLong };
+using EnvLookup = EnvLookupResult (*)(const char* name, PathA& value, void* context);
+extern const char kFallbackTargetDir[];
+void ExpandTargetTemplate(PathA& dir, EnvLookup lookup, void* context, const char* currentDir);
+
+// The sales identifier in the installer's own path: the text after the first
+// "+" of the file-name part and before the last "." of the path, at least one
+// byte, at most 299 bytes.
+bool ExtractSalesIdentifier(const char* modulePath, FixedStr<300>& id);
+
+// A header record of earlier uninstall data is used only when it is not empty
+// and holds neither "\" nor "/".
+bool IsUsableRecord(const wchar_t* record);

@@ -1,0 +1,57 @@
+#include "engine/process.h"
+
+#include <windows.h>
+
+#include "base/text.h"
+#include "engine/install_state.h"
+
+namespace {
+void WaitAndClose(const PROCESS_INFORMATION& process, DWORD milliseconds) {
+  WaitForSingleObject(process.hProcess, milliseconds);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+}
+}  // namespace
+
+void RunProcessWaitA(const char* commandLine) {
+  FixedStr<1200> writable;  // CreateProcessA may write into the command line
+  if (!writable.assign(commandLine)) return;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                     nullptr, nullptr, &startup, &process))
+    WaitAndClose(process, 1000);
+}
+
+void RunProcessWaitW(const wchar_t* commandLine) {
+  FixedWStr<1200> writable;
+  if (!writable.assign(commandLine)) return;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                     nullptr, nullptr, &startup, &process))
+    WaitAndClose(process, 3000);
+}
+
+void LaunchInstalledProgram(const wchar_t* fileName) {
+  PathA& dir = installState.targetDir;
+  if (dir.last() != '\\') dir.append('\\');
+  PathW path;
+  if (!GbkToWide(dir.c_str(), path) || !path.append(fileName)) return;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                     nullptr, &startup, &process)) {
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+}

@@ -1,0 +1,11 @@
+// Starting child processes with short bounded waits. Handles are closed after
+// the wait; a child that outlives the wait keeps running.
+#pragma once
+
+// Code-page-936 command line of at most 1199 bytes; waits at most 1000 ms.
+void RunProcessWaitA(const char* commandLine);
+// UTF-16 command line; waits at most 3000 ms.
+void RunProcessWaitW(const wchar_t* commandLine);
+// Starts targetDir + "\" + fileName (appends "\" to the shared targetDir when
+// missing) without waiting. Only called once installDone is true.
+void LaunchInstalledProgram(const wchar_t* fileName);

@@ -1,0 +1,127 @@
+#include "engine/registry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "base/text.h"
+#include "engine/install_log.h"
+#include "engine/install_state.h"
+#include "engine/path_logic.h"
+#include "manifest/manifest.h"
+
+namespace {
+const wchar_t kUninstallPrefix[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const wchar_t kMakerKey[] = L"SOFTWARE\\velmo\\drovan";
+const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+
+// A composed value that does not fit its 260-byte buffer is not written; the
+// log says which one, instead of storing a cut path that names something else.
+void LogSkipped(const wchar_t* valueName) {
+  FILE* log = OpenInstallLog(false);
+  if (!log) return;
+  FixedWStr<300> line;
+  line.assign(L"value skipped, path too long: ");
+  line.append(valueName);
+  LogLineW(log, line.c_str());
+  std::fclose(log);
+}
+
+void SetNarrowValue(const wchar_t* subKey, const wchar_t* valueName, const PathA& data,
+                    bool composed) {
+  PathW wide;
+  if (!composed || !GbkToWide(data.c_str(), wide)) {
+    LogSkipped(valueName);
+    return;
+  }
+  SetRegistryString("HKLM", subKey, valueName, wide.c_str());
+}
+}  // namespace
+
+HKEY RootKeyFromName(const char* rootName) {
+  struct Root {
+    const char* name;
+    HKEY key;
+  };
+  static const Root kRoots[] = {{"HKCR", HKEY_CLASSES_ROOT},
+                                {"HKCU", HKEY_CURRENT_USER},
+                                {"HKLM", HKEY_LOCAL_MACHINE},
+                                {"HKU", HKEY_USERS},
+                                {"HKCC", HKEY_CURRENT_CONFIG}};
+  for (const Root& root : kRoots)
+    if (rootName && std::strcmp(rootName, root.name) == 0) return root.key;
+  return HKEY_LOCAL_MACHINE;
+}
+
+void SetRegistryString(const char* rootName, const wchar_t* subKey, const wchar_t* valueName,
+                       const wchar_t* data) {
+  FILE* log = OpenInstallLog(false);
+  HKEY root = RootKeyFromName(rootName);
+  HKEY key = nullptr;
+  LONG status = RegCreateKeyExW(root, subKey, 0, nullptr, 0, KEY_SET_VALUE | kRegView, nullptr,
+                                &key, nullptr);
+  char line[64];
+  if (status != ERROR_SUCCESS) {
+    key = nullptr;
+    std::snprintf(line, sizeof(line), "create key error %ld", static_cast<long>(status));
+    LogLineA(log, line);
+  } else {
+    size_t length = std::wcslen(data);
+    status = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                            static_cast<DWORD>((length + 1) * sizeof(wchar_t)));
+    if (status != ERROR_SUCCESS) {
+      std::snprintf(line, sizeof(line), "set key error %ld", static_cast<long>(status));
+      LogLineA(log, line);
+    }
+  }
+  if (log) {
+    std::fputs("value data: ", log);
+    LogLineW(log, data);
+    std::snprintf(line, sizeof(line), "len :%u", static_cast<unsigned>(std::wcslen(data)));
+    LogLineA(log, line);
+    std::fclose(log);
+  }
+  if (key) RegCloseKey(key);
+}
+
+void WriteRegistration() {
+  const char* dir = installState.targetDir.c_str();
+  FixedWStr<1000> uninstallKey;
+  PathW displayName;
+  GbkToWide(kManifest.displayName, displayName);
+  uninstallKey.assign(kUninstallPrefix);
+  uninstallKey.append(displayName);
+
+  PathA uninstaller, quiet, client, runValue;
+  bool uninstallerOk = uninstaller.append('"') && uninstaller.append(dir) &&
+                       uninstaller.append('\\') &&
+                       uninstaller.append(kManifest.uninstallerFileName) && uninstaller.append('"');
+  bool quietOk = ComposeQuotedCommand(quiet, dir, '\\', kManifest.quietUninstallCommand);
+  bool clientOk = JoinPath(client, dir, "\\drovan.exe");
+  bool runOk = runValue.append('"') && runValue.append(client) && runValue.append('"');
+  PathA location;
+  bool locationOk = location.assign(dir);
+
+  const wchar_t* u = uninstallKey.c_str();
+  SetRegistryString("HKLM", u, L"DisplayName", displayName.c_str());
+  SetNarrowValue(u, L"InstallLocation", location, locationOk);
+  SetNarrowValue(u, L"UninstallString", uninstaller, uninstallerOk);
+  SetNarrowValue(u, L"QuietUninstallString", quiet, quietOk);
+  SetNarrowValue(u, L"DisplayIcon", client, clientOk);
+  SetNarrowValue(kMakerKey, L"path", client, clientOk);
+  SetRegistryString("HKLM", u, L"Publisher", kManifest.publisher);
+  SetRegistryString("HKLM", u, L"URLInfoAbout", kManifest.vendorSiteAddress);
+  SetRegistryString("HKLM", u, L"URLUpdateInfo", kManifest.vendorSiteAddress);
+  SetRegistryString("HKLM", u, L"HelpLink", kManifest.vendorSiteAddress);
+  if (!installState.autorun) return;
+  SetNarrowValue(kRunKey, L"drovan", runValue, clientOk && runOk);
+}
+
+bool MakerKeyExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\velmo", 0, KEY_READ | kRegView, &key) !=
+      ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}

@@ -1,0 +1,192 @@
+#include "engine/shortcuts.h"
+
+#include <windows.h>
+#include <lm.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <initializer_list>
+
+#include "base/text.h"
+#include "engine/install_state.h"
+#include "engine/path_logic.h"
+#include "engine/process.h"
+#include "manifest/manifest.h"
+
+namespace {
+
+const wchar_t kQuickLaunch[] = L"\\Microsoft\\Internet Explorer\\Quick Launch";
+const wchar_t kPinnedTaskbar[] = L"User Pinned\\TaskBar\\";
+
+template <size_t N>
+bool Join(FixedWStr<N>& out, std::initializer_list<const wchar_t*> parts) {
+  out.clear();
+  for (const wchar_t* part : parts)
+    if (!out.append(part)) {
+      out.clear();
+      return false;
+    }
+  return true;
+}
+
+void InvokeVerb(const wchar_t* verb, const wchar_t* file) {
+  ShellExecuteW(nullptr, verb, file, nullptr, nullptr, SW_HIDE);
+}
+
+// Windows major version from NetWkstaGetInfo level 100; 0 when unknown.
+// netapi32 is not always taken from System32, so it is loaded from there by
+// full path, never from the installer's own folder.
+DWORD WindowsMajorVersion() {
+  using GetInfoFn = NET_API_STATUS(WINAPI*)(LPWSTR, DWORD, LPBYTE*);
+  using FreeFn = NET_API_STATUS(WINAPI*)(LPVOID);
+  HMODULE netapi = LoadLibraryExW(L"netapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!netapi) return 0;
+  auto getInfo = reinterpret_cast<GetInfoFn>(
+      reinterpret_cast<void*>(GetProcAddress(netapi, "NetWkstaGetInfo")));
+  auto freeBuffer = reinterpret_cast<FreeFn>(
+      reinterpret_cast<void*>(GetProcAddress(netapi, "NetApiBufferFree")));
+  DWORD major = 0;
+  LPBYTE buffer = nullptr;
+  if (getInfo && getInfo(nullptr, 100, &buffer) == 0 && buffer) {
+    major = reinterpret_cast<WKSTA_INFO_100*>(buffer)->wki100_ver_major;
+    if (freeBuffer) freeBuffer(buffer);
+  }
+  FreeLibrary(netapi);
+  return major;
+}
+
+bool FileExists(const wchar_t* path) {
+  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RunsOn64BitWindows() {
+#ifdef _WIN64
+  return true;  // a 64-bit program runs only on 64-bit Windows
+#else
+  using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  HMODULE kernel = GetModuleHandleW(L"kernel32");
+  auto isWow64 = kernel ? reinterpret_cast<IsWow64Fn>(reinterpret_cast<void*>(
+                              GetProcAddress(kernel, "IsWow64Process")))
+                        : nullptr;
+  BOOL wow64 = FALSE;
+  return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
+#endif
+}
+
+}  // namespace
+
+PathW GetShellFolderPath(int csidl) {
+  PathW path;
+  LPITEMIDLIST items = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &items)) || !items) return path;
+  wchar_t buffer[MAX_PATH] = L"";
+  BOOL ok = SHGetPathFromIDListW(items, buffer);
+  CoTaskMemFree(items);
+  if (ok) path.assign(buffer);
+  return path;
+}
+
+void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
+  PathW workingDir;
+  if (!workingDir.assign(target)) return;
+  const wchar_t* slash = wcsrchr(workingDir.c_str(), L'\\');
+  if (slash) workingDir.truncate(static_cast<size_t>(slash - workingDir.c_str()));
+
+  HRESULT init = CoInitialize(nullptr);
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    // No icon location: the shell shows the target's own icon.
+    link->SetPath(target);
+    link->SetWorkingDirectory(workingDir.c_str());
+    link->SetShowCmd(SW_SHOWNORMAL);
+    file->Save(linkPath, TRUE);
+  }
+  if (file) file->Release();
+  if (link) link->Release();
+  if (SUCCEEDED(init)) CoUninitialize();
+}
+
+void CreateStartMenuShortcuts() {
+  PathW shortcutName, dir, displayName, uninstaller;
+  GbkToWide(kManifest.shortcutName, shortcutName);
+  GbkToWide(installState.targetDir.c_str(), dir);
+  GbkToWide(kManifest.displayName, displayName);
+  GbkToWide(kManifest.uninstallerFileName, uninstaller);
+
+  PathW programs = GetShellFolderPath(CSIDL_COMMON_PROGRAMS);
+  PathW group;
+  if (programs.empty() || !Join(group, {programs.c_str(), L"\\", displayName.c_str()})) return;
+  CreateDirectoryW(group.c_str(), nullptr);
+
+  PathW target, link;
+  if (Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
+      Join(link, {group.c_str(), L"\\", shortcutName.c_str(), L".lnk"}))
+    CreateShortcut(target.c_str(), link.c_str());
+  if (Join(target, {dir.c_str(), L"\\LinkMedic.exe"}) &&
+      Join(link, {group.c_str(), L"\\网络修复工具.lnk"}))
+    CreateShortcut(target.c_str(), link.c_str());
+  if (Join(target, {dir.c_str(), L"\\", uninstaller.c_str()}) &&
+      Join(link, {group.c_str(), L"\\卸载 ", displayName.c_str(), L".lnk"}))
+    CreateShortcut(target.c_str(), link.c_str());
+}
+
+void CreateDesktopAndTaskbarShortcuts() {
+  PathW dir, shortcutName, target, linkName;
+  GbkToWide(installState.targetDir.c_str(), dir);
+  GbkToWide(kManifest.shortcutName, shortcutName);
+  bool targetOk = Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
+                  Join(linkName, {shortcutName.c_str(), L".lnk"});
+  if (!targetOk) return;
+
+  HRESULT init = CoInitialize(nullptr);
+  PathW appData = GetShellFolderPath(CSIDL_APPDATA);
+  PathW quickLaunch, pinned, quickLink;
+  if (!appData.empty() && Join(quickLaunch, {appData.c_str(), kQuickLaunch}) &&
+      Join(pinned, {quickLaunch.c_str(), L"\\", kPinnedTaskbar, linkName.c_str()}) &&
+      Join(quickLink, {quickLaunch.c_str(), L"\\", linkName.c_str()})) {
+    if (FileExists(quickLink.c_str())) {
+      InvokeVerb(L"taskbarunpin", quickLink.c_str());
+      DeleteFileW(quickLink.c_str());
+      if (FileExists(pinned.c_str())) {
+        InvokeVerb(L"taskbarunpin", pinned.c_str());
+        DeleteFileW(pinned.c_str());
+      }
+    }
+    CreateShortcut(target.c_str(), quickLink.c_str());
+    if (WindowsMajorVersion() < 10) InvokeVerb(L"taskbarpin", quickLink.c_str());
+    DeleteFileW(pinned.c_str());
+    CreateShortcut(target.c_str(), pinned.c_str());
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+
+  init = CoInitialize(nullptr);
+  PathW desktop = GetShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
+  PathW desktopLink;
+  if (!desktop.empty() && Join(desktopLink, {desktop.c_str(), L"\\", linkName.c_str()})) {
+    DeleteFileW(desktopLink.c_str());
+    CreateShortcut(target.c_str(), desktopLink.c_str());
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+}
+
+void RunIconAnimationTool() {
+  const char* dir = installState.targetDir.c_str();
+  FixedStr<310> line32, line64;
+  auto compose = [&](FixedStr<310>& line, const char* tool) {
+    return line.append('"') && line.append(dir) && line.append('\\') && line.append(tool) &&
+           line.append("\" -install_drovan_icon_animation ") &&
+           line.append(kManifest.shortcutName);
+  };
+  bool ok32 = compose(line32, "VEZuzoz.exe");
+  bool ok64 = compose(line64, "VEZuzoz64.exe");
+  bool use64 = RunsOn64BitWindows();
+  // A line that does not fit 310 bytes is not run.
+  if (use64 ? !ok64 : !ok32) return;
+  FixedWStr<310> wide;
+  if (!GbkToWide((use64 ? line64 : line32).c_str(), wide)) return;
+  RunProcessWaitW(wide.c_str());
+}

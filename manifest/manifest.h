@@ -1,0 +1,56 @@
+// The static tables of one release. A new release changes only this directory
+// and the payload resources.
+#pragma once
+#include <cstdint>
+
+constexpr int kRecordSize = 260;
+
+// A list is a signed 32-bit record count followed by exactly that many
+// zero-padded 260-byte records of code-page-936 text.
+template <int N>
+struct RecordList {
+  int32_t count;
+  char records[N][kRecordSize];
+};
+
+constexpr int kRemovalCount = 33;
+constexpr int kUninstallCommandCount = 5;
+constexpr int kPayloadCount = 141;
+constexpr uint16_t kPayloadFirstId = 5000;
+constexpr uint16_t kReporterId = 3001;
+
+struct InstallManifest {
+  bool createShortcutsDefault;
+  char defaultTargetDir[kRecordSize];
+  const char* installDirName;
+  const char* titleString;
+  const char* licenceAddress;
+  const char* displayName;
+  const char* shortcutName;
+  const char* startInstallEvent;
+  const char* cancelInstallEvent;
+  const char* quickInstallEvent;
+  bool autorunDefault;
+  bool launchAfterInstall;
+  const char* uninstallerFileName;
+  const char* quietUninstallCommand;
+  const wchar_t* vendorSiteAddress;  // URLInfoAbout, URLUpdateInfo, HelpLink
+  const wchar_t* publisher;
+  const RecordList<kRemovalCount>* removalList;
+  const RecordList<kUninstallCommandCount>* uninstallCommands;
+  const RecordList<1>* firstInstallCommands;
+  const RecordList<1>* reinstallCommands;
+  const RecordList<kPayloadCount>* payloadList;
+};
+
+extern const InstallManifest kManifest;
+
+// Views over any list regardless of its record count.
+struct ListView {
+  int32_t count;
+  const char (*records)[kRecordSize];
+};
+template <int N>
+inline ListView View(const RecordList<N>* list) {
+  return ListView{list->count, list->records};
+}

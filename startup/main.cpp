@@ -1,0 +1,91 @@
+// Entry point: chooses the silent forms or the interactive wizard.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "base/text.h"
+#include "engine/install_state.h"
+#include "engine/process.h"
+#include "engine/worker.h"
+#include "manifest/manifest.h"
+#include "startup/gdiplus_runtime.h"
+#include "startup/run_form.h"
+#include "startup/run_wizard.h"
+#include "startup/target_dir.h"
+#include "startup/usage_event.h"
+
+namespace {
+
+// DLLs that are not always taken from System32 are loaded only from there: a
+// planted copy next to the installer (a download folder) is never used.
+void HardenDllSearch() {
+  using SetDirsFn = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto setDirs = kernel ? reinterpret_cast<SetDirsFn>(reinterpret_cast<void*>(
+                              GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                        : nullptr;
+  if (setDirs) setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  SetDllDirectoryW(L"");
+}
+
+bool IsSilentSwitch(const wchar_t* arg) {
+  return lstrcmpiW(arg, L"/verysilent") == 0 || lstrcmpiW(arg, L"/s") == 0;
+}
+
+// The silent target argument goes into targetDir only when it fits 259 bytes of
+// code page 936 and every character is representable; otherwise the run ends
+// without installing anything (a cut or altered path would install elsewhere).
+bool StoreTargetArgument(const wchar_t* arg) {
+  PathA converted;
+  if (WideToGbk(arg, converted) != WideToGbkResult::kOk) return false;
+  installState.targetDir.clear();
+  installState.targetDir.assign(converted);
+  QuestionMarksToSpaces(installState.targetDir.data());
+  return true;
+}
+
+void WaitForWorker() {
+  while (!IsInstallDone()) Sleep(1000);
+}
+
+void RunSilent(RunForm form, int argc, wchar_t** argv) {
+  if (form == RunForm::kSD) {
+    ResolveDefaultTargetDir();
+    ReportUsageEvent(kManifest.startInstallEvent);
+  } else {
+    if (!StoreTargetArgument(argv[3])) return;
+    ReportUsageEvent(kManifest.startInstallEvent);
+  }
+  installState.autorun = false;
+  installState.silent = true;
+  INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
+  if (!StartInstallWorker(parameter)) return;
+  WaitForWorker();
+  bool launch = (form == RunForm::kS6 || form == RunForm::kS5) ? ReadIntArgument(argv[4]) == 1
+                                                                : kManifest.launchAfterInstall;
+  (void)argc;
+  if (launch) LaunchInstalledProgram(L"drovan.exe");
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) {
+  HardenDllSearch();
+  GdiplusRuntime gdiplus;
+  gdiplus.Startup();
+
+  // The argument vector as the C runtime split the command line.
+  int argc = __argc;
+  wchar_t** argv = __wargv;
+  RunForm form = SelectRunForm(argv ? argc : 0, argv && argc >= 2 && IsSilentSwitch(argv[1]));
+  if (form != RunForm::kInteractive) {
+    RunSilent(form, argc, argv);
+  } else {
+    CoInitialize(nullptr);
+    InitCommonControlsRuntime(ICC_BAR_CLASSES);
+    RunWizard(instance, cmdLine, cmdShow);
+    CoUninitialize();
+  }
+  gdiplus.Shutdown();
+  return 1;
+}
