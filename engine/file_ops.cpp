@@ -81,7 +81,9 @@ void DeleteDirectoryTree(const wchar_t* path) {
       FindClose(find);
     }
   }
-  // The directory can't be removed while it is the current one.
-  SetCurrentDirectoryW(L"C:");
+  // The directory can't be removed while it is the current one. "C:" alone
+  // would name drive C's remembered current directory, which may be this very
+  // directory; the root of drive C never lies inside a tree being removed.
+  SetCurrentDirectoryW(L"C:\\");
   RemoveDirectoryW(path);
 }

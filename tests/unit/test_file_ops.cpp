@@ -1,0 +1,188 @@
+// File operations of the engine and the default directory resolution, on a
+// real (Wine) file system and environment.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/file_ops.h"
+#include "engine/install_log.h"
+#include "engine/install_state.h"
+#include "startup/target_dir.h"
+
+namespace {
+
+std::wstring Scratch(const wchar_t* name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring dir = std::wstring(temp) + L"dvunit_" + name;
+  return dir;
+}
+
+bool IsDir(const std::wstring& p) {
+  DWORD a = GetFileAttributesW(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadAll(const std::wstring& p) {
+  std::string out;
+  HANDLE f = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "<missing>";
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof(buf), &got, nullptr) && got) out.append(buf, got);
+  CloseHandle(f);
+  return out;
+}
+
+void WriteAll(const std::wstring& p, const std::string& bytes) {
+  HANDLE f = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD put = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  CloseHandle(f);
+}
+
+void RemoveTree(const std::wstring& p) { DeleteDirectoryTree(p.c_str()); }
+
+TEST(WriteResourceToFile, WritesTheResourceBytes) {
+  std::wstring dir = Scratch(L"res");
+  CreateDirectoryW(dir.c_str(), nullptr);
+  std::wstring file = dir + L"\\payload.bin";
+  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", file.c_str()));
+  static const char kFixture[] = "fixture payload \x00\x01\x02\xff bytes\r\n";
+  EXPECT_EQ(ReadAll(file), std::string(kFixture, sizeof(kFixture) - 1));
+  RemoveTree(dir);
+}
+
+TEST(WriteResourceToFile, MissingResourceGivesAnEmptyFileAndSuccess) {
+  std::wstring dir = Scratch(L"res_missing");
+  CreateDirectoryW(dir.c_str(), nullptr);
+  std::wstring file = dir + L"\\empty.dat";
+  WriteAll(file, "old content");
+  EXPECT_TRUE(WriteResourceToFile(7002, L"IDV", file.c_str()));
+  EXPECT_TRUE(Exists(file));
+  EXPECT_EQ(ReadAll(file), "");
+  RemoveTree(dir);
+}
+
+TEST(WriteResourceToFile, TargetThatCannotBeOpenedFailsAndKeepsTheOldFile) {
+  // A file held open without sharing (a running program) can't be replaced.
+  // (A read-only attribute would do on Windows; Wine running as root ignores it.)
+  std::wstring dir = Scratch(L"res_locked");
+  CreateDirectoryW(dir.c_str(), nullptr);
+  std::wstring file = dir + L"\\locked.bin";
+  WriteAll(file, "keep me");
+  HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WriteResourceToFile(7001, L"IDV", file.c_str()));
+  CloseHandle(holder);
+  EXPECT_EQ(ReadAll(file), "keep me");
+  RemoveTree(dir);
+}
+
+TEST(CreateDirectoryChain, CreatesPrefixesButNotTheLastComponent) {
+  std::wstring root = Scratch(L"chain");
+  RemoveTree(root);
+  CreateDirectoryW(root.c_str(), nullptr);
+  std::wstring slashRoot = root;
+  for (auto& c : slashRoot)
+    if (c == L'\\') c = L'/';
+  // "/" separators: C:/.../A and C:/.../A/B, not file.txt.
+  EXPECT_TRUE(CreateDirectoryChain((slashRoot + L"/A/B/file.txt").c_str()));
+  EXPECT_TRUE(IsDir(root + L"\\A\\B"));
+  EXPECT_FALSE(Exists(root + L"\\A\\B\\file.txt"));
+  // "\" separators: only the prefixes, the last component stays.
+  EXPECT_TRUE(CreateDirectoryChain((root + L"\\C\\D").c_str()));
+  EXPECT_TRUE(IsDir(root + L"\\C"));
+  EXPECT_FALSE(Exists(root + L"\\C\\D"));
+  // Mixed: the "/" pass first, then the "\" pass completes the chain...
+  EXPECT_TRUE(CreateDirectoryChain((root + L"/M/x\\y").c_str()));
+  EXPECT_TRUE(IsDir(root + L"\\M\\x"));
+  EXPECT_FALSE(Exists(root + L"\\M\\x\\y"));
+  // ...so a "/" prefix that needs a directory of the later "\" pass fails.
+  EXPECT_FALSE(CreateDirectoryChain((root + L"\\P\\Q/R").c_str()));
+  EXPECT_FALSE(Exists(root + L"\\P"));
+  // An existing directory stays untouched (its content survives).
+  WriteAll(root + L"\\A\\keep.txt", "x");
+  EXPECT_TRUE(CreateDirectoryChain((slashRoot + L"/A/other").c_str()));
+  EXPECT_EQ(ReadAll(root + L"\\A\\keep.txt"), "x");
+  RemoveTree(root);
+}
+
+TEST(CreateDirectoryChain, FileInTheWayFailsAndOnlyTheSlashPassLogs) {
+  std::wstring root = Scratch(L"chain_block");
+  RemoveTree(root);
+  CreateDirectoryW(root.c_str(), nullptr);
+  WriteAll(root + L"\\blocker", "file, not a directory");
+  std::wstring slashRoot = root;
+  for (auto& c : slashRoot)
+    if (c == L'\\') c = L'/';
+
+  DeleteFileW(kInstallLogPath);
+  EXPECT_FALSE(CreateDirectoryChain((root + L"\\blocker\\sub\\x").c_str()));
+  EXPECT_FALSE(Exists(kInstallLogPath)) << "the backslash pass writes no log line";
+
+  EXPECT_FALSE(CreateDirectoryChain((slashRoot + L"/blocker/sub/x").c_str()));
+  std::string log = ReadAll(kInstallLogPath);
+  DWORD expectedError = ERROR_ALREADY_EXISTS;
+  std::string prefix;
+  for (wchar_t c : slashRoot) prefix += static_cast<char>(c);
+  EXPECT_EQ(log, prefix + "/blocker   " + std::to_string(expectedError) + "\r\n");
+  DeleteFileW(kInstallLogPath);
+  RemoveTree(root);
+}
+
+TEST(DeleteDirectoryTree, RemovesNestedTreesAndLeavesDriveCCurrent) {
+  std::wstring root = Scratch(L"tree");
+  CreateDirectoryChain((root + L"\\a\\b\\c\\f.txt").c_str());
+  WriteAll(root + L"\\a\\b\\c\\f.txt", "1");
+  WriteAll(root + L"\\a\\g.txt", "2");
+  WriteAll(root + L"\\top.txt", "3");
+  SetCurrentDirectoryW((root + L"\\a\\b").c_str());
+  DeleteDirectoryTree(root.c_str());
+  EXPECT_FALSE(Exists(root));
+  wchar_t cwd[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  EXPECT_EQ(towupper(cwd[0]), L'C');
+  EXPECT_EQ(cwd[1], L':');
+
+  // A trailing "/" is allowed.
+  CreateDirectoryChain((root + L"\\x\\y").c_str());
+  DeleteDirectoryTree((root + L"/").c_str());
+  EXPECT_FALSE(Exists(root));
+}
+
+TEST(ResolveDefaultTargetDir, UsesTheProcessEnvironmentAndCurrentDirectory) {
+  char saved[600];
+  DWORD had = GetEnvironmentVariableA("PROGRAMFILES", saved, sizeof(saved));
+  struct Case {
+    const char* value;  // null: unset
+    const char* templ;
+    const char* expected;
+  } cases[] = {
+      {"C:\\Program Files", "{PROGRAMFILES}/DroVan_Intl", "C:\\Program Files\\DroVan_Intl"},
+      {"D:\\Apps\\", "{PROGRAMFILES}/DroVan_Intl", "D:\\Apps\\DroVan_Intl"},
+      {nullptr, "{PROGRAMFILES}/DroVan_Intl", "C:\\program files\\drovan"},
+      {"C:\\x", "{programfiles}/DroVan_Intl", "C:\\x\\DroVan_Intl"},  // names ignore case
+  };
+  for (const Case& c : cases) {
+    SetEnvironmentVariableA("PROGRAMFILES", c.value);
+    installState.targetDir.clear();
+    installState.targetDir.assign(c.templ);
+    ResolveDefaultTargetDir();
+    EXPECT_STREQ(installState.targetDir.c_str(), c.expected) << c.templ;
+  }
+  SetEnvironmentVariableA("PROGRAMFILES", had ? saved : nullptr);
+
+  SetCurrentDirectoryA("C:\\windows");
+  installState.targetDir.clear();
+  installState.targetDir.assign("Games\\DroVan");
+  ResolveDefaultTargetDir();
+  EXPECT_STREQ(installState.targetDir.c_str(), "C:\\windows\\Games\\DroVan");
+  ResetInstallState();
+}
+
+}  // namespace
