@@ -1,0 +1,134 @@
+// Decisions of the wizard pages that need no window.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+#include "wizard/wizard_logic.h"
+
+namespace {
+
+TEST(ShortenDisplayPath, RemovesOneSegmentPerRoundUntilItCannot) {
+  wchar_t text[260] = L"D:\\Games\\Tools\\Net\\DroVan_Intl";
+  const wchar_t* rounds[] = {L"D:\\Games\\Tools\\...\\DroVan_Intl", L"D:\\Games\\...\\DroVan_Intl",
+                             L"D:\\...\\DroVan_Intl"};
+  for (const wchar_t* expected : rounds) {
+    ASSERT_TRUE(ShortenDisplayPath(text, 260));
+    EXPECT_STREQ(text, expected);
+  }
+  EXPECT_FALSE(ShortenDisplayPath(text, 260));
+  EXPECT_STREQ(text, L"D:\\...\\DroVan_Intl");
+}
+
+TEST(ShortenDisplayPath, RefusesShortPathsAndOtherCapacities) {
+  wchar_t one[260] = L"C:\\DroVan";
+  EXPECT_FALSE(ShortenDisplayPath(one, 260));
+  EXPECT_STREQ(one, L"C:\\DroVan");
+  wchar_t none[260] = L"DroVan";
+  EXPECT_FALSE(ShortenDisplayPath(none, 260));
+  wchar_t two[260] = L"C:\\a\\b";
+  EXPECT_FALSE(ShortenDisplayPath(two, 259));
+  EXPECT_TRUE(ShortenDisplayPath(two, 260));
+  EXPECT_STREQ(two, L"C:\\...\\b");
+}
+
+TEST(PathLayout, ButtonSitsFivePixelsRightOfTheCentredText) {
+  struct Case {
+    int width, left, button;
+  } cases[] = {{100, 186, 291}, {222, 125, 352}, {400, 125, 352}, {0, 236, 241}, {101, 185, 291}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PathTextLeft(c.width), c.left) << c.width;
+    EXPECT_EQ(ChangePathButtonX(c.width), c.button) << c.width;
+  }
+}
+
+TEST(FreeSpace, MegabytesFromTheTwoHalves) {
+  EXPECT_FLOAT_EQ(FreeMegabytesFromBytes(0, 22u * 1048576u), 22.0f);
+  EXPECT_LT(FreeMegabytesFromBytes(0, 22u * 1048576u - 4096u), 22.0f);
+  EXPECT_FLOAT_EQ(FreeMegabytesFromBytes(1, 0), 4096.0f);
+  EXPECT_FLOAT_EQ(FreeMegabytesFromBytes(0, 0xFFFFFFFFu), 4096.0f);
+}
+
+TEST(IllegalCharacters, FromTheFourthByteOn) {
+  struct Case {
+    const char* path;
+    bool illegal;
+  } cases[] = {
+      {"C:\\Games\\DroVan", false}, {"C:\\a:b", true},       {"C:\\a?b", true},
+      {"C:\\a*b", true},            {"C:\\a|b", true},       {"C:\\a<b>", true},
+      {"C:\\a\"b", true},           {"C:\\a/b", true},       {"C:/", false},
+      {"C:\\\x81\x7c", false},  // a double-byte character whose second byte is "|"
+      {"C:\\\xd4\xc6:", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HasIllegalPathCharacters(c.path), c.illegal) << c.path;
+}
+
+TEST(WindowPosition, RoundTripsThroughTheBackNotification) {
+  int x = 0, y = 0;
+  UnpackWindowPosition(PackWindowPosition(365, 312), &x, &y);
+  EXPECT_EQ(x, 365);
+  EXPECT_EQ(y, 312);
+  UnpackWindowPosition(PackWindowPosition(-20, 40), &x, &y);
+  EXPECT_EQ(x, -20);
+  EXPECT_EQ(y, 40);
+}
+
+int RunUntilFinished(ProgressAnimation& anim, int doneAtTick, int* maxPercent, bool* monotonic) {
+  int previous = 0;
+  *monotonic = true;
+  *maxPercent = 0;
+  for (int tick = 1; tick < 5000; ++tick) {
+    ProgressAnimation::Tick t = anim.Step(tick >= doneAtTick);
+    if (t.setPercent) {
+      if (t.percent < previous) *monotonic = false;
+      previous = t.percent;
+      if (t.percent > *maxPercent) *maxPercent = t.percent;
+    }
+    if (t.finish) return tick;
+  }
+  return -1;
+}
+
+TEST(ProgressAnimation, TakesThreeHundredFourTicksWithoutWaits) {
+  ProgressAnimation anim;
+  int maxPercent = 0;
+  bool monotonic = false;
+  EXPECT_EQ(RunUntilFinished(anim, 1, &maxPercent, &monotonic), 304);
+  EXPECT_EQ(maxPercent, 100);
+  EXPECT_TRUE(monotonic);
+  EXPECT_EQ(anim.percent, 100);
+}
+
+TEST(ProgressAnimation, AnEarlyWorkerDoesNotShortenIt) {
+  ProgressAnimation anim;
+  int maxPercent = 0;
+  bool monotonic = false;
+  EXPECT_EQ(RunUntilFinished(anim, 100, &maxPercent, &monotonic), 304);
+}
+
+TEST(ProgressAnimation, HoldsAtNinetyFourUntilTheWorkerIsDone) {
+  ProgressAnimation anim;
+  for (int tick = 0; tick < 600; ++tick) anim.Step(false);
+  EXPECT_EQ(anim.percent, 94);
+  EXPECT_EQ(anim.animUnits, 284);
+  EXPECT_EQ(anim.runnerX, 483);
+  EXPECT_FALSE(anim.finished);
+  // The runner keeps cycling its frames in place.
+  int frames[3] = {0, 0, 0};
+  for (int tick = 0; tick < 6; ++tick) {
+    anim.Step(false);
+    frames[anim.runnerFrame]++;
+  }
+  EXPECT_GT(frames[0], 0);
+  EXPECT_GT(frames[1], 0);
+  EXPECT_GT(frames[2], 0);
+  int maxPercent = 0;
+  bool monotonic = false;
+  int ticks = RunUntilFinished(anim, 0, &maxPercent, &monotonic);
+  EXPECT_GT(ticks, 10);
+  EXPECT_LT(ticks, 30);
+  EXPECT_TRUE(monotonic);
+  EXPECT_EQ(maxPercent, 100);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Platform-free decisions of the wizard pages: the display path, the layout of
+// the path text, the free-space figure, the custom page's character test, the
+// back notification's position, and the progress page's animation.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Removes the directory segment in front of the last one ("D:\a\b\c" becomes
+// "D:\a\...\c"). Works on a 260-character buffer only; false (text unchanged)
+// when the text can't be shortened any further or capacity is not 260.
+bool ShortenDisplayPath(wchar_t* text, size_t capacity);
+
+// The path text band is centred in the left 472 pixels; the change-path button
+// sits 5 pixels right of it. width is the measured text width.
+int PathTextLeft(int width);
+int ChangePathButtonX(int width);
+
+// Free space as the pages see it: high 32 bits x 4096 + low 32 bits / 2^20.
+float FreeMegabytesFromBytes(uint32_t high, uint32_t low);
+
+// True when a byte of the path from the fourth on is one of / * : ? | < > ".
+// Second bytes of double-byte characters are not characters of their own and
+// are skipped (0x7C, "|", is a valid second byte in code page 936).
+bool HasIllegalPathCharacters(const char* path);
+
+// The custom page tells the welcome window where it stood: x in the high and
+// y in the low 16 bits of the second parameter.
+intptr_t PackWindowPosition(int left, int top);
+void UnpackWindowPosition(intptr_t packed, int* x, int* y);
+
+// The progress page's timed animation. Tick() advances one 30 ms step.
+struct ProgressAnimation {
+  double animX = 0;
+  int animUnits = 0;
+  int runnerFrame = 1;
+  int runnerX = 31;
+  int percent = 0;     // last value shown
+  bool finished = false;
+
+  struct Tick {
+    bool setPercent;   // percent changed this tick (or must be shown again)
+    int percent;
+    bool finish;       // show the end cap, 100 %, stop the animation, fade out
+  };
+  Tick Step(bool installDone);
+};
