@@ -8,7 +8,7 @@
 #include "engine/process.h"
 #include "engine/worker.h"
 #include "manifest/manifest.h"
-#include "startup/gdiplus_runtime.h"
+#include "winui/gdiplus_runtime.h"
 #include "startup/run_form.h"
 #include "startup/run_wizard.h"
 #include "startup/target_dir.h"

@@ -1,0 +1,48 @@
+#include "controls/alpha_image.h"
+
+#include "controls/png_resource.h"
+#include "controls/skin.h"
+
+HWND CAlphaImage::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
+                         DWORD exStyle, int controlId, int pictureId) {
+  pictureId_ = pictureId;
+  width_ = rect.right - rect.left;
+  height_ = rect.bottom - rect.top;
+  HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
+                              nullptr);
+  if (window) BuildSurface();
+  return window;
+}
+
+void CAlphaImage::BuildSurface() {
+  RECT place;
+  if (!GetWindowRect(hwnd_, &place)) return;
+  POINT origin = {place.left, place.top};
+  ScreenToClient(GetParent(hwnd_), &origin);
+  if (!surface_.Create(hwnd_, width_, height_)) return;
+  HDC dc = surface_.dc();
+  winui::Image background;
+  LoadPngResource(&background, kPageBackgroundImage, kPngType);
+  if (!background.IsNull()) background.BitBlt(dc, 0, 0, width_, height_, origin.x, origin.y);
+  background.Destroy();
+  // Neither scaled nor centred: a larger picture is cut at the right and bottom.
+  winui::Image picture;
+  LoadPngResource(&picture, static_cast<WORD>(pictureId_), kPngType);
+  if (!picture.IsNull()) {
+    PremultiplyAlpha(&picture);
+    int w = width_ < picture.GetWidth() ? width_ : picture.GetWidth();
+    int h = height_ < picture.GetHeight() ? height_ : picture.GetHeight();
+    picture.AlphaBlend(dc, 0, 0, w, h, 0, 0, w, h, 255, AC_SRC_OVER);
+  }
+  picture.Destroy();
+}
+
+bool CAlphaImage::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+  if (message != WM_PAINT) return false;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd_, &paint);
+  if (dc) surface_.CopyTo(dc);
+  EndPaint(hwnd_, &paint);
+  result = 0;
+  return true;
+}

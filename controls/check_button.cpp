@@ -1,0 +1,80 @@
+#include "controls/check_button.h"
+
+#include "controls/click_notification.h"
+#include "controls/png_resource.h"
+#include "controls/skin.h"
+
+namespace {
+constexpr WORD kCheckMarks = 208;  // empty box at x 0, ticked box at x 13
+constexpr int kMarkSize = 13;
+}  // namespace
+
+HWND CCheckButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
+                          DWORD exStyle, int controlId, const wchar_t* text, COLORREF textColour) {
+  textColour_ = textColour;
+  controlId_ = controlId;
+  checkState = 1;
+  width_ = rect.right - rect.left;
+  height_ = rect.bottom - rect.top;
+  HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
+                              const_cast<wchar_t*>(text));
+  if (window) BuildSurfaces(rect.left, rect.top, text);
+  return window;
+}
+
+void CCheckButton::BuildSurfaces(int left, int top, const wchar_t* text) {
+  for (ControlSurface& surface : surfaces_) {
+    if (surface.Create(hwnd_, width_, height_))
+      DrawBackgroundSection(surface.dc(), width_, height_, left, top);
+  }
+  winui::Image marks;
+  LoadPngResource(&marks, kCheckMarks, kPngType);
+  if (!marks.IsNull()) {
+    for (int state = 0; state < 2; ++state) {
+      if (surfaces_[state].dc())
+        marks.AlphaBlend(surfaces_[state].dc(), 0, 1, kMarkSize, kMarkSize, kMarkSize * state, 0,
+                         kMarkSize, kMarkSize, 255, AC_SRC_OVER);
+    }
+  }
+  marks.Destroy();
+  HFONT font = CreateSkinFont(kFaceSong, -12);
+  int length = text ? static_cast<int>(wcslen(text)) : 0;
+  for (ControlSurface& surface : surfaces_) {
+    HDC dc = surface.dc();
+    if (!dc) continue;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, textColour_);
+    if (length) TextOutW(dc, 17, 2, text, length);
+    if (old) SelectObject(dc, old);
+  }
+  if (font) DeleteObject(font);
+}
+
+bool CCheckButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_MOUSEMOVE:
+      SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
+      return true;
+    case WM_LBUTTONUP: {
+      checkState = 1 - (checkState % 2);
+      HDC dc = GetDC(hwnd_);
+      if (dc) {
+        surfaces_[checkState % 2 != 0 ? 1 : 0].CopyKeyedTo(dc);
+        ReleaseDC(hwnd_, dc);
+      }
+      PostClickNotification(hwnd_, controlId_);
+      return true;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd_, &paint);
+      if (dc) surfaces_[checkState % 2 != 0 ? 1 : 0].CopyKeyedTo(dc);
+      EndPaint(hwnd_, &paint);
+      return true;
+    }
+    default:
+      return false;
+  }
+}

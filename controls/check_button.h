@@ -1,0 +1,33 @@
+// A check box: a 13 x 13 mark from image 208 and a label, both painted in
+// advance onto one surface per state and copied to the screen through the
+// white colour key. Created ticked; every release on it flips the state and
+// then posts the click notification. No focus, no keyboard, no hover look.
+#pragma once
+#include <windows.h>
+
+#include "controls/control_surface.h"
+#include "winui/static_control.h"
+
+class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
+ public:
+  static constexpr const wchar_t* kWindowClassName = L"DVCheckButton";
+
+  // The label is also handed on as the creation parameter; nothing reads it there.
+  HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
+              int controlId, const wchar_t* text, COLORREF textColour);
+
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
+  // 1 ticked, 0 clear: the owning page reads the user's choice from here.
+  int checkState = 1;
+
+ private:
+  void BuildSurfaces(int left, int top, const wchar_t* text);
+
+  COLORREF textColour_ = 0;
+  ControlSurface surfaces_[2];
+  int controlId_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};

@@ -1,0 +1,69 @@
+#include "controls/percent_static.h"
+
+#include "controls/png_resource.h"
+#include "controls/skin.h"
+
+CPercentStatic::~CPercentStatic() {
+  surface_.Release();  // lets go of the selected font before it is deleted
+  if (font_) DeleteObject(font_);
+  background_.Destroy();
+}
+
+HWND CPercentStatic::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
+                            DWORD exStyle, int controlId, void* createParam) {
+  return CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
+                       createParam);
+}
+
+void CPercentStatic::OnCreate() {
+  RECT client;
+  if (GetClientRect(hwnd_, &client)) {
+    width_ = client.right - client.left;
+    height_ = client.bottom - client.top;
+  }
+  RECT window;
+  if (GetWindowRect(hwnd_, &window)) {
+    POINT corners[2] = {{window.left, window.top}, {window.right, window.bottom}};
+    MapWindowPoints(nullptr, GetParent(hwnd_), corners, 2);
+    place_ = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  }
+  if (!surface_.Create(hwnd_, width_, height_)) return;
+  LoadPngResource(&background_, kPageBackgroundImage, kPngType);
+  font_ = CreateSkinFont(kFaceYaHei, -30);
+  HDC dc = surface_.dc();
+  if (font_) SelectObject(dc, font_);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+}
+
+void CPercentStatic::SetPercent(int value) {
+  if (!FormatPercent(value, text_)) return;
+  HDC dc = surface_.dc();
+  if (!dc) return;
+  if (!background_.IsNull())
+    background_.BitBlt(dc, 0, 0, width_, height_, place_.left, place_.top, SRCCOPY);
+  TextOutW(dc, PercentTextX(value), 0, text_.c_str(), static_cast<int>(text_.length()));
+  HDC window = GetDC(hwnd_);
+  if (window) {
+    surface_.CopyTo(window);
+    ReleaseDC(hwnd_, window);
+  }
+}
+
+bool CPercentStatic::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_CREATE:
+      OnCreate();
+      return true;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd_, &paint);
+      if (dc) surface_.CopyTo(dc);
+      EndPaint(hwnd_, &paint);
+      return true;
+    }
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,40 @@
+// The large white percentage number of the progress page. Its surface keeps
+// the number font selected; SetPercent wipes the old number with the page
+// background under the control and draws the new one at once.
+#pragma once
+#include <windows.h>
+
+#include "controls/control_surface.h"
+#include "controls/percent_text.h"
+#include "winui/image.h"
+#include "winui/static_control.h"
+
+class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
+ public:
+  static constexpr const wchar_t* kWindowClassName = L"DVPercentStatic";
+
+  CPercentStatic() = default;
+  ~CPercentStatic() override;
+
+  // The creation parameter is handed on to the window creation; nothing reads it.
+  HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
+              int controlId, void* createParam);
+
+  // Shows the value as a decimal number right away (callers pass 0 to 100).
+  void SetPercent(int value);
+  const wchar_t* text() const { return text_.c_str(); }
+
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
+ private:
+  void OnCreate();
+
+  int width_ = 0;
+  int height_ = 0;
+  RECT place_ = {};  // in the parent's client coordinates
+  ControlSurface surface_;
+  HFONT font_ = nullptr;
+  winui::Image background_;
+  PercentText text_;
+};

@@ -1,0 +1,93 @@
+#include "controls/png_button.h"
+
+#include "controls/click_notification.h"
+#include "controls/png_resource.h"
+#include "controls/skin.h"
+
+HWND CPngButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
+                        DWORD exStyle, int controlId, int pictureId, int noBackground) {
+  noBackground_ = noBackground;
+  pictureId_ = pictureId;
+  controlId_ = controlId;
+  frame_ = 0;
+  width_ = rect.right - rect.left;
+  height_ = rect.bottom - rect.top;
+  HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
+                              nullptr);
+  track_.cbSize = sizeof(track_);
+  track_.dwFlags = TME_HOVER | TME_LEAVE;
+  track_.hwndTrack = window;
+  // 1 ms: the hover look follows as soon as the cursor rests at all.
+  track_.dwHoverTime = 1;
+  return window;
+}
+
+bool CPngButton::PrepareBase() {
+  RECT own, parent;
+  if (!GetWindowRect(hwnd_, &own) || !GetWindowRect(GetParent(hwnd_), &parent)) return false;
+  POINT origin = {own.left - parent.left, own.top - parent.top};
+  if (baseReady_ && origin.x == baseOrigin_.x && origin.y == baseOrigin_.y) return true;
+  baseReady_ = false;
+  if (!base_.Create(hwnd_, width_, height_)) return false;
+  FillSolidRect(base_.dc(), 0, 0, width_, height_, kSkinBase);
+  if (!noBackground_) DrawBackgroundSection(base_.dc(), width_, height_, origin.x, origin.y);
+  baseOrigin_ = origin;
+  baseReady_ = true;
+  return true;
+}
+
+void CPngButton::Paint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd_, &paint);
+  if (!dc) return;
+  if (PrepareBase()) {
+    base_.CopyTo(dc);
+  } else {
+    FillSolidRect(dc, 0, 0, width_, height_, kSkinBase);
+  }
+  if (!pictureTried_) {
+    pictureTried_ = true;
+    LoadPngResource(&picture_, static_cast<WORD>(pictureId_), kPngType);
+    PremultiplyAlpha(&picture_);
+  }
+  // A strip without a hover frame draws nothing while hovered: the source
+  // rectangle lies outside the picture.
+  if (!picture_.IsNull())
+    picture_.AlphaBlend(dc, 0, 0, width_, height_, width_ * frame_, 0, width_, height_, 255,
+                        AC_SRC_OVER);
+  EndPaint(hwnd_, &paint);
+}
+
+void CPngButton::ShowFrame(int frame) {
+  frame_ = frame;
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+bool CPngButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_MOUSEMOVE:
+      SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
+      // Hover and leave reports are one-shot, so the request is renewed on every move.
+      TrackMouseEvent(&track_);
+      return true;
+    case WM_MOUSEHOVER:
+      if (frame_ == 0) ShowFrame(1);
+      return true;
+    case WM_MOUSELEAVE:
+      ShowFrame(0);
+      return true;
+    case WM_LBUTTONDOWN:
+      ShowFrame(0);
+      return true;
+    case WM_LBUTTONUP:
+      ShowFrame(1);
+      PostClickNotification(hwnd_, controlId_);
+      return true;
+    case WM_PAINT:
+      Paint();
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,46 @@
+// A picture button drawn from a two-frame strip: the normal frame at x 0, the
+// hover frame at x = button width. Normal when idle and while held down; hover
+// when the cursor rests on it and after a release on it, which also posts the
+// click notification.
+#pragma once
+#include <windows.h>
+
+#include "controls/control_surface.h"
+#include "winui/image.h"
+#include "winui/static_control.h"
+
+class CPngButton : public winui::StaticControlImpl<CPngButton> {
+ public:
+  static constexpr const wchar_t* kWindowClassName = L"DVPngButton";
+
+  // Rectangle in the parent's client coordinates. noBackground 0 paints the
+  // page background section under the picture; non-zero only the base fill.
+  HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
+              int controlId, int pictureId, int noBackground);
+
+  int frame() const { return frame_; }
+
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
+ private:
+  void Paint();
+  void ShowFrame(int frame);
+  // The fill and background section under the picture, kept while the button
+  // stays at the same place on its parent (the background depends on it).
+  bool PrepareBase();
+
+  TRACKMOUSEEVENT track_ = {};
+  int noBackground_ = 0;
+  int pictureId_ = 0;
+  int controlId_ = 0;
+  int frame_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+
+  ControlSurface base_;
+  POINT baseOrigin_ = {};
+  bool baseReady_ = false;
+  winui::Image picture_;  // premultiplied, decoded on the first paint
+  bool pictureTried_ = false;
+};

@@ -1,0 +1,25 @@
+// The skin's fixed colours, fonts, image ids and small GDI helpers shared by
+// the controls and the windows built from them.
+#pragma once
+#include <windows.h>
+
+#include "winui/image.h"
+
+constexpr COLORREF kSkinBase = RGB(38, 38, 38);       // behind every image button
+constexpr COLORREF kColourKey = RGB(255, 255, 255);  // never copied by keyed copies
+constexpr COLORREF kSkinAccent = RGB(92, 193, 229);
+constexpr WORD kPageBackgroundImage = 201;
+constexpr wchar_t kPngType[] = L"PNG";
+constexpr wchar_t kFaceYaHei[] = L"微软雅黑";
+constexpr wchar_t kFaceSong[] = L"宋体";
+
+// A font of the given face and negative height, every other parameter zero
+// (ANSI_CHARSET, default width, weight, precision, quality and pitch).
+HFONT CreateSkinFont(const wchar_t* face, int height, bool underline = false);
+
+// Fills the rectangle with one colour through an opaque ExtTextOut; the
+// device context's background colour is restored.
+void FillSolidRect(HDC dc, int x, int y, int width, int height, COLORREF colour);
+
+// Fills `image` from the executable's PNG resource (see png_resource.h).
+bool LoadSkinImage(winui::Image* image, WORD id);

@@ -1,0 +1,60 @@
+#include "controls/text_button.h"
+
+#include "controls/click_notification.h"
+#include "controls/png_resource.h"
+#include "controls/skin.h"
+
+namespace {
+constexpr wchar_t kLinkText[] = L"许可协议";
+}
+
+HWND CTextButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
+                         DWORD exStyle, int controlId, void* createParam) {
+  controlId_ = controlId;
+  width_ = rect.right - rect.left;
+  height_ = rect.bottom - rect.top;
+  HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
+                              createParam);
+  if (window) BuildSurface(rect.left, rect.top);
+  return window;
+}
+
+void CTextButton::BuildSurface(int left, int top) {
+  if (!surface_.Create(hwnd_, width_, height_)) return;
+  HDC dc = surface_.dc();
+  DrawBackgroundSection(dc, width_, height_, left, top);
+  HFONT font = CreateSkinFont(kFaceYaHei, -12, true);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kSkinAccent);
+  TextOutW(dc, 0, 0, kLinkText, static_cast<int>(wcslen(kLinkText)));
+  if (old) SelectObject(dc, old);
+  if (font) DeleteObject(font);
+}
+
+bool CTextButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_MOUSEMOVE:
+      SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
+      return true;
+    case WM_LBUTTONUP: {
+      HDC dc = GetDC(hwnd_);
+      if (dc) {
+        surface_.CopyTo(dc);
+        ReleaseDC(hwnd_, dc);
+      }
+      PostClickNotification(hwnd_, controlId_);
+      return true;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd_, &paint);
+      if (dc) surface_.CopyTo(dc);
+      EndPaint(hwnd_, &paint);
+      return true;
+    }
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,58 @@
+#include "controls/window_effects.h"
+
+const POINT kDialogRegion[8] = {{0, 2},     {2, 0},     {298, 0}, {300, 2},
+                                {300, 147}, {297, 150}, {3, 150}, {0, 147}};
+const POINT kFinishRegion[8] = {{0, 2},    {2, 0},    {304, 0}, {306, 2},
+                                {306, 91}, {304, 93}, {2, 93},  {0, 91}};
+
+bool StartFade(HWND window, int& fadeStep, UINT_PTR timerId, UINT intervalMs) {
+  fadeStep = 0;
+  return SetTimer(window, timerId, intervalMs, nullptr) != 0;
+}
+
+bool FadeTimerTick(HWND window, int& fadeStep, UINT_PTR timerId, FadeCurve curve, FadeEnd end) {
+  FadeTickResult tick = AdvanceFade(fadeStep, curve);
+  SetLayeredWindowAttributes(window, 0, tick.alpha, LWA_ALPHA);
+  if (!tick.finished) return false;
+  switch (end) {
+    case FadeEnd::kNone:
+      break;
+    case FadeEnd::kStopTimer:
+      KillTimer(window, timerId);
+      break;
+    case FadeEnd::kHide:
+      KillTimer(window, timerId);
+      ShowWindow(window, SW_HIDE);
+      break;
+    case FadeEnd::kExitProcess:
+      KillTimer(window, timerId);
+      ExitProcess(0);
+    case FadeEnd::kEndDialog:
+      KillTimer(window, timerId);
+      EndDialog(window, static_cast<INT_PTR>(timerId));
+      break;
+  }
+  return true;
+}
+
+bool MakeLayered(HWND window) {
+  LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  if (exStyle & WS_EX_LAYERED) return true;
+  SetLastError(0);
+  return SetWindowLongPtrW(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED) != 0 ||
+         GetLastError() == 0;
+}
+
+void StartWindowDrag(HWND window, LPARAM pressPosition) {
+  PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, pressPosition);
+}
+
+bool SetPolygonRegion(HWND window, const POINT* points, int count) {
+  HRGN region = CreatePolygonRgn(points, count, WINDING);
+  if (!region) return false;
+  if (!SetWindowRgn(window, region, FALSE)) {
+    DeleteObject(region);  // only a region the window took is the window's
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,53 @@
+// Window-level effects of the borderless skinned windows: layered-window
+// fades driven by timers, the caption-less drag, cut-corner regions.
+//
+// A fading window keeps `int fadeStep` and, per fade timer id, calls
+//   StartFade(window, fadeStep, kFadeOutTimer, 1);        // to start
+//   case WM_TIMER: FadeTimerTick(window, fadeStep, id, FadeCurve::kPageOut,
+//                                FadeEnd::kHide);         // on every tick
+// FadeTimerTick returns true on the tick that ends the fade, after the end
+// action, so a window with an end action of its own passes FadeEnd::kNone
+// and acts when it returns true.
+#pragma once
+#include <windows.h>
+
+#include "controls/fade.h"
+
+// Fade timer ids of the pages and the finish window.
+constexpr UINT_PTR kFadeOutEndDialogTimer = 2011;  // custom page: back
+constexpr UINT_PTR kFadeInTimer = 2012;
+constexpr UINT_PTR kFadeOutHideTimer = 2013;
+constexpr UINT_PTR kFadeOutExitTimer = 2014;
+constexpr UINT_PTR kFadeOutHideTimer2 = 100000;  // welcome page: change path
+
+enum class FadeEnd {
+  kNone,          // the caller acts (the timer keeps running until it does)
+  kStopTimer,     // kill the timer
+  kHide,          // kill the timer, hide the window
+  kExitProcess,   // kill the timer, end the process with exit code 0
+  kEndDialog,     // kill the timer, end the modal dialog with the timer id as result
+};
+
+// fadeStep = 0, then a timer without callback (ticks arrive as WM_TIMER).
+bool StartFade(HWND window, int& fadeStep, UINT_PTR timerId, UINT intervalMs);
+
+// One tick: opacity for the current step, step + 1, and after the 18th tick
+// the end action. Returns true when the fade ended with this tick.
+bool FadeTimerTick(HWND window, int& fadeStep, UINT_PTR timerId, FadeCurve curve, FadeEnd end);
+
+// Adds WS_EX_LAYERED when it is missing. Until the first fade tick sets an
+// opacity the window shows nothing.
+bool MakeLayered(HWND window);
+
+// The press is turned into a press on a caption: the system's move loop then
+// moves the window with the mouse and consumes the release. Call from
+// WM_LBUTTONDOWN and leave the message unhandled.
+void StartWindowDrag(HWND window, LPARAM pressPosition);
+
+// Polygon region in window coordinates, WINDING fill; the window owns it once set.
+bool SetPolygonRegion(HWND window, const POINT* points, int count);
+
+// The 300 x 150 message and quit dialogs: top corners cut by 2, bottom by 3.
+extern const POINT kDialogRegion[8];
+// The 306 x 93 finish window: every corner cut by 2.
+extern const POINT kFinishRegion[8];
