@@ -13,6 +13,7 @@
 #include "startup/run_wizard.h"
 #include "startup/target_dir.h"
 #include "startup/usage_event.h"
+#include "winui/window_module.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) 
   } else {
     CoInitialize(nullptr);
     InitCommonControlsRuntime(ICC_BAR_CLASSES);
-    RunWizard(instance, cmdLine, cmdShow);
+    winui::windowModule.Init(instance);
+    RunWizard(cmdLine, cmdShow);
+    winui::windowModule.Term();
     CoUninitialize();
   }
   gdiplus.Shutdown();

@@ -2,7 +2,6 @@
 #pragma once
 #include <windows.h>
 
-// Sets up the window library's module object for the instance, runs the
-// welcome window's message loop and returns the loop's exit value (0 when it
-// stops before the loop).
-int RunWizard(HINSTANCE instance, LPWSTR lpCmdLine, int nCmdShow);
+// Runs the welcome window's message loop and returns the loop's exit value, or
+// 0 when it stops before the loop. The command line plays no part.
+int RunWizard(LPWSTR lpCmdLine, int nCmdShow);

@@ -1,5 +1,37 @@
 #include "startup/run_wizard.h"
 
-// The interactive wizard arrives with the skinned windows; until then an
-// interactive start ends at once.
-int RunWizard(HINSTANCE, LPWSTR, int) { return 0; }
+#include <new>
+
+#include "manifest/manifest.h"
+#include "startup/target_dir.h"
+#include "startup/usage_event.h"
+#include "wizard/first_main_dlg.h"
+#include "wizard/message_box.h"
+#include "winui/message_loop.h"
+#include "winui/window_module.h"
+
+int RunWizard(LPWSTR, int nCmdShow) {
+  ResolveDefaultTargetDir();
+  // The handle stays open for the life of the process: it is the guard.
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, L"OnlyOne_BrightHollow");
+  if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    ShowSkinnedMessage(L"云梭国际版安装程序已经在运行\n只能运行一个", MB_OK, GetActiveWindow());
+    return 0;
+  }
+  ReportUsageEvent(kManifest.startInstallEvent);
+
+  winui::MessageLoop loop;
+  winui::windowModule.AddMessageLoop(&loop);
+  auto* welcome = new (std::nothrow) FirstMainDlg;
+  if (!welcome || !welcome->Create(nullptr)) {
+    delete welcome;
+    winui::windowModule.RemoveMessageLoop();
+    return 0;
+  }
+  ShowWindow(*welcome, nCmdShow);
+  int result = loop.Run();
+  winui::windowModule.RemoveMessageLoop();
+  delete welcome;
+  return result;
+}

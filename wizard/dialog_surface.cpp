@@ -1,0 +1,70 @@
+#include "wizard/dialog_surface.h"
+
+#include <cwchar>
+
+#include "controls/png_resource.h"
+#include "controls/skin.h"
+
+bool DialogSurface::Create(HWND window, int width, int height) {
+  Release();
+  HDC windowDc = GetDC(window);
+  if (!windowDc) return false;
+  dc_ = CreateCompatibleDC(nullptr);
+  bitmap_ = CreateCompatibleBitmap(windowDc, width, height);
+  ReleaseDC(window, windowDc);
+  if (!dc_ || !bitmap_) {
+    Release();
+    return false;
+  }
+  oldBitmap_ = SelectObject(dc_, bitmap_);
+  width_ = width;
+  height_ = height;
+  FillSolidRect(dc_, 0, 0, width, height, kSkinBase);
+  return true;
+}
+
+void DialogSurface::Release() {
+  if (dc_) {
+    if (oldBitmap_) SelectObject(dc_, oldBitmap_);
+    DeleteDC(dc_);
+  }
+  if (bitmap_) DeleteObject(bitmap_);
+  dc_ = nullptr;
+  bitmap_ = nullptr;
+  oldBitmap_ = nullptr;
+  width_ = height_ = 0;
+}
+
+void DialogSurface::DrawImage(WORD id, int x, int y, bool premultiply) {
+  if (!dc_) return;
+  winui::Image image;
+  LoadPngResource(&image, id, kPngType);
+  if (image.IsNull()) return;
+  int w = image.GetWidth(), h = image.GetHeight();
+  if (premultiply) {
+    PremultiplyAlpha(&image);
+    image.AlphaBlend(dc_, x, y, w, h, 0, 0, w, h, 255, AC_SRC_OVER);
+  } else {
+    RECT dest = {x, y, x + w, y + h};
+    RECT source = {0, 0, w, h};
+    image.Draw(dc_, dest, source);
+  }
+}
+
+void DialogSurface::DrawText(const wchar_t* text, int x, int y, COLORREF colour,
+                             const wchar_t* face, int height, UINT align) {
+  if (!dc_) return;
+  HFONT font = CreateSkinFont(face, height);
+  HGDIOBJ old = SelectObject(dc_, font);
+  SetBkMode(dc_, TRANSPARENT);
+  SetTextColor(dc_, colour);
+  UINT oldAlign = SetTextAlign(dc_, align);
+  TextOutW(dc_, x, y, text, static_cast<int>(std::wcslen(text)));
+  SetTextAlign(dc_, oldAlign);
+  SelectObject(dc_, old);
+  DeleteObject(font);
+}
+
+void DialogSurface::CopyTo(HDC dest) const {
+  if (dc_) BitBlt(dest, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+}

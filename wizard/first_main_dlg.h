@@ -1,0 +1,55 @@
+// The welcome window: quick install, change path, the licence box and link,
+// minimise and close. It lives for the whole interactive run: it fades out
+// and hides when another page takes over, and the custom page can bring it back.
+#pragma once
+#include <windows.h>
+
+#include "base/fixed_str.h"
+#include "controls/alpha_image.h"
+#include "controls/check_button.h"
+#include "controls/png_button.h"
+#include "controls/text_button.h"
+#include "wizard/page_backgrounds.h"
+#include "winui/dialog_impl.h"
+#include "winui/message_loop.h"
+
+// The custom page's back notification: WM_SHOWWINDOW with this first parameter
+// and the page's position in the second.
+constexpr WPARAM WelcomeReturnMarker = 50000;
+
+class FirstMainDlg : public winui::DialogImpl,
+                     public CFirstBkgnd,
+                     public winui::MessageFilter,
+                     public winui::IdleHandler {
+ public:
+  FirstMainDlg();
+
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+  bool PreTranslateMessage(MSG* message) override;
+  bool OnIdle() override;
+
+ private:
+  void OnInitDialog();
+  void OnEraseBackground(HDC dc);
+  void OnShowWindow(WPARAM wParam, LPARAM lParam);
+  void OnTimer(UINT_PTR id);
+  void OnClick(LPARAM id);
+  void QuickInstall();
+  void ChangePath();
+  void ConfirmQuit();
+  void OpenLicence();
+  void UpdateDisplayPath();
+  void PlaceChangePathButton();
+
+  PathA pathCopy;
+  CAlphaImage logo_;
+  CAlphaImage notice_;
+  CPngButton quickInstall_;
+  CPngButton minimise_;
+  CPngButton close_;
+  CPngButton customInstall_;
+  CCheckButton licenceBox_;
+  CTextButton protocol_;
+  int fadeStep = 0;
+};

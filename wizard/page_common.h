@@ -1,0 +1,18 @@
+// Small pieces every wizard window shares.
+#pragma once
+#include <windows.h>
+
+#include "base/fixed_str.h"
+
+// Big and small window icons from icon resource 128.
+void SetWindowIcons(HWND window);
+// The manifest's title string as the window title.
+void SetManifestTitle(HWND window);
+// targetDir as UTF-16 (empty when it does not convert).
+PathW TargetDirWide();
+// Clickable controls are created with SS_NOTIFY; pictures without, so that a
+// press on them reaches the page and drags it.
+constexpr DWORD kClickableHidden = WS_CHILD | SS_NOTIFY;
+constexpr DWORD kClickableVisible = WS_CHILD | WS_VISIBLE | SS_NOTIFY;
+constexpr DWORD kPictureHidden = WS_CHILD;
+constexpr DWORD kPictureVisible = WS_CHILD | WS_VISIBLE;

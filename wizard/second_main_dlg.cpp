@@ -1,0 +1,277 @@
+#include "wizard/second_main_dlg.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "base/text.h"
+#include "controls/click_notification.h"
+#include "controls/skin.h"
+#include "controls/window_effects.h"
+#include "engine/install_state.h"
+#include "engine/path_logic.h"
+#include "manifest/manifest.h"
+#include "startup/running_client.h"
+#include "startup/target_dir.h"
+#include "wizard/first_main_dlg.h"
+#include "wizard/free_space.h"
+#include "wizard/message_box.h"
+#include "wizard/page_common.h"
+#include "wizard/quit_dlg.h"
+#include "wizard/third_main_dlg.h"
+#include "wizard/wizard_logic.h"
+#include "winui/window_module.h"
+
+namespace {
+constexpr WORD kTemplate = 130;
+enum : int {
+  kMinimiseId = 2001,
+  kCloseId = 2002,
+  kPathEditId = 2006,
+  kBrowseId = 2007,
+  kInstallId = 2008,
+  kAutorunId = 2009,
+  kQuickLaunchId = 2010,
+  kBackId = 2011,
+};
+const wchar_t kNoPathMessage[] = L"安装路径不存在\n请重新设置安装路径";
+
+// The edit text as code page 936 with NUL for what the code page can't hold:
+// the path ends at the first such character. Stops at a character boundary
+// when the text would not fit 260 bytes.
+void ConvertEndingAtUnrepresentable(const wchar_t* text, PathA& out) {
+  out.clear();
+  for (const wchar_t* p = text; *p; ++p) {
+    if (*p >= 0xD800 && *p <= 0xDFFF) return;  // surrogates have no code-page-936 form
+    char bytes[4];
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(936, 0, p, 1, bytes, sizeof(bytes), nullptr, &usedDefault);
+    if (n <= 0 || usedDefault || !out.append(bytes, static_cast<size_t>(n))) return;
+  }
+}
+
+// The edit text with the system's replacement character ("?") for what code
+// page 936 can't hold; refused (left empty) when it does not fit.
+void ConvertWithReplacement(const wchar_t* text, PathA& out) {
+  if (WideToGbk(text, out) == WideToGbkResult::kTooLong) out.clear();
+}
+}  // namespace
+
+SecondMainDlg::SecondMainDlg(HWND welcome) : DialogImpl(kTemplate), welcome_(welcome) {}
+
+SecondMainDlg::~SecondMainDlg() {
+  if (editFont_) DeleteObject(editFont_);
+}
+
+bool SecondMainDlg::PreTranslateMessage(MSG* message) {
+  return IsDialogMessageW(hwnd_, message) != FALSE;
+}
+
+void SecondMainDlg::OnInitDialog() {
+  MoveWindow(hwnd_, 0, 0, 550, 400, TRUE);
+  MakeLayered(hwnd_);
+  CenterWindow(welcome_);
+  SetManifestTitle(hwnd_);
+  SetWindowIcons(hwnd_);
+
+  logo_.Create(hwnd_, RECT{13, 13, 233, 48}, L"LOGO", kPictureVisible, 0, 1000, 202);
+  minimise_.Create(hwnd_, RECT{480, 13, 510, 33}, L"minisizeButton", kClickableVisible, 0,
+                   kMinimiseId, 207, 0);
+  close_.Create(hwnd_, RECT{510, 13, 540, 33}, L"closeButton", kClickableVisible, 0, kCloseId,
+                205, 0);
+  install_.Create(hwnd_, RECT{356, 236, 490, 272}, L"installButton", kClickableVisible, 0,
+                  kInstallId, 212, 0);
+  browse_.Create(hwnd_, RECT{422, 145, 498, 177}, L"PngButton", kClickableVisible, 0, kBrowseId,
+                 211, 0);
+  quickLaunch_.Create(hwnd_, RECT{105, 215, 240, 230}, L"quicklaunch", kClickableVisible, 0,
+                      kQuickLaunchId, L"自动创建快捷方式", RGB(250, 250, 250));
+  autorun_.Create(hwnd_, RECT{105, 240, 240, 255}, L"autorun", kClickableVisible, 0, kAutorunId,
+                  L"开机自动运行", RGB(250, 250, 250));
+  pathEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 118, 152,
+                              294, 23, hwnd_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPathEditId)),
+                              winui::windowModule.instance(), nullptr);
+  back_.Create(hwnd_, RECT{23, 368, 61, 381}, L"backButton", kClickableVisible, 0, kBackId, 214,
+               0);
+
+  editFont_ = CreateSkinFont(kFaceYaHei, -16);
+  SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), TRUE);
+  SendMessageW(pathEdit_, EM_LIMITTEXT, 99, 0);
+  ShowTargetDir();
+}
+
+void SecondMainDlg::ShowTargetDir() {
+  PathW wide = TargetDirWide();
+  SetWindowTextW(pathEdit_, wide.c_str());
+}
+
+void SecondMainDlg::OnTimer(UINT_PTR id) {
+  switch (id) {
+    case kFadeInTimer:
+      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageIn, FadeEnd::kStopTimer);
+      break;
+    case kFadeOutHideTimer:
+      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageOut, FadeEnd::kHide);
+      break;
+    case kFadeOutExitTimer:
+      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageOut, FadeEnd::kExitProcess);
+      break;
+    case kFadeOutEndDialogTimer:
+      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageOut, FadeEnd::kEndDialog);
+      break;
+  }
+}
+
+void SecondMainDlg::StartInstall(StartForm form) {
+  const bool enter = form == StartForm::kEnter;
+  if (AskToCloseRunningClient(ClientCheckForm::kCustomPage)) ExitProcess(enter ? IDOK : 0);
+
+  wchar_t editText[260] = L"";
+  GetWindowTextW(pathEdit_, editText, 260);
+  PathA& dir = installState.targetDir;
+  PathA converted;
+  if (enter)
+    ConvertWithReplacement(editText, converted);
+  else
+    ConvertEndingAtUnrepresentable(editText, converted);
+  dir.clear();
+  dir.assign(converted);
+  if (enter)
+    DropTrailingBackslashLong(dir);
+  else
+    DropTrailingBackslash(dir);
+
+  HWND owner = GetActiveWindow();
+  if (PathFileExistsW(editText) &&
+      ShowSkinnedMessage(L"文件夹已经存在\n是否覆盖原有内容", MB_YESNO, owner) == IDNO)
+    return;
+  auto illegal = [&] {
+    if (!HasIllegalPathCharacters(dir.c_str())) return false;
+    ShowSkinnedMessage(enter ? L"安装路径存在非法字符串\n路径名称中不能包含一下字符\n/ : * ? \" < > |"
+                             : L"安装路径存在非法字符串\n路径名称中不能包含以下字符\n/ : * ? \" < > |",
+                       MB_OK, owner);
+    return true;
+  };
+  auto unreachable = [&] {
+    if (AcceptTargetDirPath(editText) && !dir.empty()) return false;
+    ShowSkinnedMessage(kNoPathMessage, MB_OK, owner);
+    return true;
+  };
+  if (enter ? (unreachable() || illegal()) : (illegal() || unreachable())) return;
+  if (GetFreeMegabytes(editText) < 22.0f) {
+    ShowSkinnedMessage(enter ? L"磁盘空间不够\n请选择其它安装路径\n确保磁盘有22M的空间"
+                             : L"磁盘空间不够\n请选择其它安装路径\n确保磁盘有42M的空间",
+                       MB_OK, owner);
+    return;
+  }
+  installState.createShortcuts = quickLaunch_.checkState != 0;
+  installState.autorun = autorun_.checkState != 0;
+  StartFade(hwnd_, fadeStep, kFadeOutHideTimer, 1);
+  ThirdMainDlg progress;
+  progress.DoModal(GetActiveWindow());
+}
+
+void SecondMainDlg::Browse() {
+  wchar_t displayName[260] = L"";
+  BROWSEINFOW info = {};
+  info.hwndOwner = hwnd_;
+  info.pszDisplayName = displayName;
+  info.lpszTitle = L"选择安装目录";
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
+  if (chosen) {
+    wchar_t folder[MAX_PATH] = L"";
+    PathA path;
+    bool ok = SHGetPathFromIDListW(chosen, folder) &&
+              WideToGbk(folder, path) != WideToGbkResult::kTooLong && !path.empty();
+    const char* name = kManifest.installDirName && *kManifest.installDirName
+                           ? kManifest.installDirName
+                           : "drovan";
+    // A folder whose path with the directory name does not fit 259 bytes is
+    // refused; targetDir keeps what it held.
+    ok = ok && (path.last() == '\\' || path.append('\\')) && path.append(name);
+    if (ok) {
+      installState.targetDir.clear();
+      installState.targetDir.assign(path);
+    } else {
+      ShowSkinnedMessage(kNoPathMessage, MB_OK, GetActiveWindow());
+    }
+  }
+  CoTaskMemFree(chosen);
+  ShowTargetDir();
+}
+
+void SecondMainDlg::Back() {
+  RECT place = {};
+  GetWindowRect(hwnd_, &place);
+  PostMessageW(welcome_, WM_SHOWWINDOW, WelcomeReturnMarker,
+               PackWindowPosition(place.left, place.top));
+  StartFade(hwnd_, fadeStep, kFadeOutEndDialogTimer, 1);
+}
+
+void SecondMainDlg::ConfirmQuit() {
+  CQuitDlg quit;
+  if (quit.DoModal(GetActiveWindow()) == 2) StartFade(hwnd_, fadeStep, kFadeOutExitTimer, 1);
+}
+
+void SecondMainDlg::OnClick(LPARAM id) {
+  switch (id) {
+    case kMinimiseId:
+      ShowWindow(hwnd_, SW_MINIMIZE);
+      break;
+    case kCloseId:
+      ConfirmQuit();
+      break;
+    case kBrowseId:
+      Browse();
+      break;
+    case kInstallId:
+      StartInstall(StartForm::kButton);
+      break;
+    case kBackId:
+      Back();
+      break;
+  }
+}
+
+bool SecondMainDlg::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+                                         LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog();
+      result = TRUE;
+      return true;
+    case WM_SHOWWINDOW:
+      StartFade(hwnd_, fadeStep, kFadeInTimer, 1);
+      return true;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return true;
+    case WM_LBUTTONUP:
+      if (wParam == 0) OnClick(lParam);
+      return true;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kPathEditId && HIWORD(wParam) == EN_CHANGE)
+        InvalidateRect(pathEdit_, nullptr, TRUE);
+      else if (LOWORD(wParam) == IDOK)
+        StartInstall(StartForm::kEnter);
+      return true;
+    case WM_CTLCOLOREDIT:
+      SetTextColor(reinterpret_cast<HDC>(wParam), RGB(41, 57, 85));
+      result = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+      return true;
+    case WM_CLOSE:
+      ConfirmQuit();
+      return true;
+    case WM_LBUTTONDOWN:
+      StartWindowDrag(hwnd_, lParam);
+      return false;
+    case WM_DESTROY:
+      return true;
+    case WM_ERASEBKGND:
+      PaintBackground(hwnd_, reinterpret_cast<HDC>(wParam));
+      result = 1;
+      return true;
+  }
+  return false;
+}
