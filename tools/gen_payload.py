@@ -126,6 +126,12 @@ def cmd_files(listfile, outdir, rcfile, programs):
         sums.append(f"{hashlib.sha256(data).hexdigest()}  {p}")
         if kind != "empty":
             rc.append(f'{FIRST_ID + i} IDV "{os.path.abspath(dest)}"\n')
+    # Files of an earlier list would make the tree disagree with the resources.
+    listed = {os.path.normpath(os.path.join(outdir, p)) for p in listing}
+    for root, _, files in os.walk(outdir):
+        for name in files:
+            if os.path.normpath(os.path.join(root, name)) not in listed:
+                os.remove(os.path.join(root, name))
     write_if_changed(outdir.rstrip("/") + ".list", ("\n".join(listing) + "\n").encode())
     write_if_changed(outdir.rstrip("/") + ".sha256", ("\n".join(sums) + "\n").encode())
     write_if_changed(rcfile, "".join(rc).encode())
