@@ -6,6 +6,15 @@
 #include "engine/install_state.h"
 
 namespace {
+template <typename StartupInfo>
+StartupInfo NormalWindowStartup() {
+  StartupInfo startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  return startup;
+}
+
 void WaitAndClose(const PROCESS_INFORMATION& process, DWORD milliseconds) {
   WaitForSingleObject(process.hProcess, milliseconds);
   CloseHandle(process.hProcess);
@@ -16,10 +25,7 @@ void WaitAndClose(const PROCESS_INFORMATION& process, DWORD milliseconds) {
 void RunProcessWaitA(const char* commandLine) {
   FixedStr<1200> writable;  // CreateProcessA may write into the command line
   if (!writable.assign(commandLine)) return;
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
+  STARTUPINFOA startup = NormalWindowStartup<STARTUPINFOA>();
   PROCESS_INFORMATION process = {};
   if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
                      nullptr, nullptr, &startup, &process))
@@ -29,10 +35,7 @@ void RunProcessWaitA(const char* commandLine) {
 void RunProcessWaitW(const wchar_t* commandLine) {
   FixedWStr<1200> writable;
   if (!writable.assign(commandLine)) return;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
+  STARTUPINFOW startup = NormalWindowStartup<STARTUPINFOW>();
   PROCESS_INFORMATION process = {};
   if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
                      nullptr, nullptr, &startup, &process))
@@ -44,10 +47,7 @@ void LaunchInstalledProgram(const wchar_t* fileName) {
   if (dir.last() != '\\') dir.append('\\');
   PathW path;
   if (!GbkToWide(dir.c_str(), path) || !path.append(fileName)) return;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
+  STARTUPINFOW startup = NormalWindowStartup<STARTUPINFOW>();
   PROCESS_INFORMATION process = {};
   if (CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                      nullptr, &startup, &process)) {

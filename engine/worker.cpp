@@ -9,6 +9,7 @@
 #include "engine/install_log.h"
 #include "engine/install_state.h"
 #include "engine/path_logic.h"
+#include "engine/process.h"
 #include "engine/previous_install.h"
 #include "engine/registry.h"
 #include "engine/shortcuts.h"
@@ -72,17 +73,9 @@ void RunEventCommands(const PathA& dir) {
       LogPathTooLong(list.records[i]);
       continue;
     }
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, commandW.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                        nullptr, nullptr, &startup, &process))
-      continue;
-    WaitForSingleObject(process.hProcess, 3000);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    // Started like every other bounded child: new console, normal window, at
+    // most 3000 ms of waiting; one that can't be started is skipped.
+    RunProcessWaitW(commandW.c_str());
   }
 }
 

@@ -22,12 +22,7 @@ CCommonDlg::~CCommonDlg() {
 }
 
 void CCommonDlg::OnInitDialog() {
-  MoveWindow(hwnd_, 0, 0, 300, 150, TRUE);
-  CenterWindow();
-  SetPolygonRegion(hwnd_, kDialogRegion, 8);
-  background_.Create(hwnd_, 300, 150);
-  SetBkMode(background_.dc(), TRANSPARENT);
-  background_.DrawImage(215, 0, 0, false);
+  SetUpSkinDialog(hwnd_, background_);
 
   messageControl_ = CreateWindowExW(0, L"STATIC", text_.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER,
                                     30, 25, 240, 65, hwnd_,

@@ -4,6 +4,8 @@
 
 #include "controls/png_resource.h"
 #include "controls/skin.h"
+#include "controls/window_effects.h"
+#include "winui/center_window.h"
 
 bool DialogSurface::Create(HWND window, int width, int height) {
   Release();
@@ -67,4 +69,13 @@ void DialogSurface::DrawText(const wchar_t* text, int x, int y, COLORREF colour,
 
 void DialogSurface::CopyTo(HDC dest) const {
   if (dc_) BitBlt(dest, 0, 0, width_, height_, dc_, 0, 0, SRCCOPY);
+}
+
+void SetUpSkinDialog(HWND dialog, DialogSurface& background) {
+  MoveWindow(dialog, 0, 0, 300, 150, TRUE);
+  winui::CenterWindow(dialog, nullptr);
+  SetPolygonRegion(dialog, kDialogRegion, 8);
+  background.Create(dialog, 300, 150);
+  SetBkMode(background.dc(), TRANSPARENT);
+  background.DrawImage(215, 0, 0, false);
 }

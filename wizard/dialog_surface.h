@@ -35,3 +35,7 @@ class DialogSurface {
   int width_ = 0;
   int height_ = 0;
 };
+
+// The frame both small dialogs share: 300 x 150, centred over the owner, cut
+// corners, and image 215 as the background surface.
+void SetUpSkinDialog(HWND dialog, DialogSurface& background);

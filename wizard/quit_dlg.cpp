@@ -14,12 +14,7 @@ constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | SS_NOTIFY;
 CQuitDlg::CQuitDlg() : DialogImpl(kTemplate) {}
 
 void CQuitDlg::OnInitDialog() {
-  MoveWindow(hwnd_, 0, 0, 300, 150, TRUE);
-  CenterWindow();
-  SetPolygonRegion(hwnd_, kDialogRegion, 8);
-  background_.Create(hwnd_, 300, 150);
-  SetBkMode(background_.dc(), TRANSPARENT);
-  background_.DrawImage(215, 0, 0, false);
+  SetUpSkinDialog(hwnd_, background_);
   background_.DrawText(L"您确定取消安装云梭国际版吗？", 150, 40, RGB(255, 255, 255), kFaceYaHei,
                        -14, TA_CENTER | TA_TOP);
   continueButton_.Create(hwnd_, RECT{70, 80, 142, 106}, L"continue", kButtonStyle, 0, 1, 217, 1);
