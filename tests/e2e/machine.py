@@ -1,0 +1,371 @@
+"""Scenario driver: an action on a fresh prefix, then the machine state that must
+hold, read back through the probe. A scenario is one row of a table:
+
+    Scenario(name, args, expect, setup=[...], env={...}, exe="setup+A1.exe")
+
+expect(prefix) returns a State: required and forbidden files, registry keys and
+values, shell links, journal entries of the payload programs, exit code and
+time bound. The driver prints every difference and exits non-zero on any.
+"""
+
+import difflib
+import os
+import re
+import shutil
+import sys
+import time
+import traceback
+
+import winerig
+
+ABSENT = "<absent>"
+PRESENT = "<present>"
+
+
+class State:
+    def __init__(self):
+        self.exit = 1
+        self.max_seconds = None
+        self.files = {}        # path -> bytes | ABSENT | PRESENT | ("size", n) | ("dir",)
+        self.trees = {}        # dir -> (entries {rel: (size, sha)}, exact)
+        self.keys = {}         # (view, root, key) -> bool
+        self.values = {}       # (view, root, key) -> {name: ("sz", text) | ABSENT}
+        self.exact_keys = set()  # keys whose value names must be exactly the expected ones
+        self.links = {}        # path -> dict of expected fields | ABSENT
+        self.journal = []      # (label, predicate, count or None for any number)
+        self.journal_order = []
+        self.journal_closed = True  # entries matching no rule are failures
+        self.reporter_copies = None
+
+    def file(self, path, content):
+        self.files[path] = content
+        return self
+
+    def value(self, view, root, key, name, text):
+        self.values.setdefault((view, root, key), {})[name] = \
+            ABSENT if text is ABSENT else ("sz", text)
+        return self
+
+    def key(self, view, root, key, exists):
+        self.keys[(view, root, key)] = exists
+        return self
+
+    def rule(self, label, predicate, count):
+        self.journal = [r for r in self.journal if r[0] != label]
+        self.journal.append((label, predicate, count))
+        return self
+
+
+class Scenario:
+    def __init__(self, name, args, expect, setup=(), env=None, exe=None, timeout=120,
+                 allow_timeout=False):
+        self.name, self.args, self.expect = name, list(args), expect
+        self.setup, self.env, self.exe = list(setup), dict(env or {}), exe
+        self.timeout, self.allow_timeout = timeout, allow_timeout
+
+
+# --- setup steps ------------------------------------------------------------------
+
+def plant(*requests):
+    """Preconditions written through the probe (files, keys, attributes)."""
+    def step(p, ctx):
+        for req, res in zip(requests, p.probe(list(requests))):
+            if res.get("ok") is False:
+                raise RuntimeError(f"precondition failed: {req}")
+    step.__name__ = "plant"
+    return step
+
+
+def earlier_install(args, env=None):
+    def step(p, ctx):
+        rc, _ = p.wine(ctx.installer, args, env)
+        if rc != 1:
+            raise RuntimeError(f"earlier install {args} ended with {rc}")
+        ctx.earlier_runs += 1
+    return step
+
+
+def hold_open(path, ms=60000):
+    def step(p, ctx):
+        ctx.holders.append(p.probe_hold(path, ms))
+    return step
+
+
+def gbk_record(text, size):
+    b = text.encode("gbk") if isinstance(text, str) else text
+    assert len(b) <= size
+    return b + b"\0" * (size - len(b))
+
+
+# --- checking -----------------------------------------------------------------------
+
+def decode_sz(hexdata):
+    raw = bytes.fromhex(hexdata)
+    return raw.decode("utf-16-le", errors="backslashreplace")
+
+
+def show_bytes(b):
+    try:
+        text = b.decode("gbk")
+    except UnicodeDecodeError:
+        return b.hex()
+    return text
+
+
+def diff_bytes(label, want, got):
+    if want == got:
+        return []
+    out = [f"{label}: content differs ({len(want)} bytes expected, {len(got)} found)"]
+    wl = show_bytes(want).splitlines(keepends=True) if b"\n" in want else None
+    gl = show_bytes(got).splitlines(keepends=True) if b"\n" in got else None
+    if wl is not None and gl is not None:
+        for line in difflib.unified_diff(wl, gl, "expected", "found", lineterm="", n=1):
+            out.append("    " + repr(line) if line[:1] in "+- " and line[:3] not in ("---", "+++")
+                       else "    " + line.rstrip("\n"))
+    else:
+        n = next((i for i in range(min(len(want), len(got))) if want[i] != got[i]),
+                 min(len(want), len(got)))
+        out.append(f"    first difference at byte {n}: expected {want[n:n + 24].hex()} "
+                   f"found {got[n:n + 24].hex()}")
+    return out
+
+
+def pending_renames(values):
+    v = values.get("PendingFileRenameOperations")
+    if not v:
+        return []
+    items = decode_sz(v["hex"]).split("\0")
+    pairs, i = [], 0
+    while i + 1 < len(items) and items[i]:
+        pairs.append((items[i], items[i + 1]))
+        i += 2
+    return pairs
+
+
+SESSION_MANAGER = r"SYSTEM\CurrentControlSet\Control\Session Manager"
+
+
+def check(p, state, rc, seconds, allow_timeout):
+    """Probes the prefix and returns the list of differences from state."""
+    errors = []
+    if rc is None and not allow_timeout:
+        errors.append(f"installer did not end within its time limit ({seconds:.0f} s)")
+    elif rc is not None and rc != state.exit:
+        errors.append(f"exit code: expected {state.exit}, found {rc}")
+    if state.max_seconds is not None and seconds > state.max_seconds:
+        errors.append(f"run time: expected at most {state.max_seconds} s, took {seconds:.1f} s")
+
+    reqs, handlers = [], []
+
+    def ask(req, handler):
+        reqs.append(req)
+        handlers.append(handler)
+
+    for d, (entries, exact) in state.trees.items():
+        def on_tree(r, d=d, entries=entries, exact=exact):
+            if not r["exists"]:
+                return [f"directory {d}: missing"]
+            found = {k.lower(): (k, v) for k, v in r["files"].items()}
+            out = []
+            for rel, (size, sha) in entries.items():
+                f = found.pop(rel.lower(), None)
+                if f is None:
+                    out.append(f"file {d}\\{rel}: missing")
+                elif f[1]["size"] != size or f[1]["sha256"] != sha:
+                    out.append(f"file {d}\\{rel}: {f[1]['size']} bytes sha256 {f[1]['sha256'][:12]}"
+                               f"…, expected {size} bytes sha256 {sha[:12]}…")
+            if exact:
+                out += [f"file {d}\\{k}: not expected" for k, _ in sorted(found.values())]
+            return out
+        ask(("tree", d), on_tree)
+
+    for path, want in state.files.items():
+        if isinstance(want, bytes):
+            ask(("hex", path), lambda r, path=path, want=want:
+                [f"file {path}: missing"] if not r["exists"]
+                else diff_bytes(f"file {path}", want, bytes.fromhex(r["hex"])))
+        else:
+            def on_file(r, path=path, want=want):
+                if want == ABSENT:
+                    return [f"{path}: exists, expected absent"] if r["exists"] else []
+                if not r["exists"]:
+                    return [f"{path}: missing"]
+                if want == ("dir",) and not r["dir"]:
+                    return [f"{path}: not a directory"]
+                if isinstance(want, tuple) and want[0] == "size" and r.get("size") != want[1]:
+                    return [f"{path}: {r.get('size')} bytes, expected {want[1]}"]
+                return []
+            ask(("file", path), on_file)
+
+    for (view, root, key), exists in state.keys.items():
+        ask(("key", view, root, key), lambda r, view=view, root=root, key=key, exists=exists:
+            [] if r["exists"] == exists else
+            [f"registry {root}\\{key} ({view}-bit view): "
+             + ("missing" if exists else "exists, expected absent")])
+
+    for (view, root, key), want in state.values.items():
+        def on_values(r, view=view, root=root, key=key, want=want):
+            where = f"registry {root}\\{key} ({view}-bit view)"
+            got = r.get("values", {}) if r["exists"] else {}
+            if not r["exists"] and any(v != ABSENT for v in want.values()):
+                return [f"{where}: key missing"]
+            out = []
+            for name, w in want.items():
+                g = got.get(name)
+                if w == ABSENT:
+                    if g is not None:
+                        out.append(f"{where} value {name!r}: exists ({decode_sz(g['hex'])!r}), "
+                                   f"expected absent")
+                    continue
+                text = w[1]
+                raw = (text + "\0").encode("utf-16-le")
+                if g is None:
+                    out.append(f"{where} value {name!r}: missing, expected {text!r}")
+                elif g["type"] != 1 or bytes.fromhex(g["hex"]) != raw:
+                    out.append(f"{where} value {name!r}: type {g['type']} {g['size']} bytes "
+                               f"{decode_sz(g['hex'])!r}, expected REG_SZ {len(raw)} bytes "
+                               f"{text!r}")
+            if (view, root, key) in state.exact_keys:
+                out += [f"{where} value {n!r}: not expected" for n in got if n not in want]
+            return out
+        ask(("values", view, root, key), on_values)
+
+    for path, want in state.links.items():
+        def on_link(r, path=path, want=want):
+            if want == ABSENT:
+                return [f"link {path}: exists, expected absent"] if r["exists"] else []
+            if not r["exists"]:
+                return [f"link {path}: missing"]
+            if "loadError" in r:
+                return [f"link {path}: cannot be loaded (0x{r['loadError']:08x})"]
+            return [f"link {path}: {k} is {r.get(k)!r}, expected {v!r}"
+                    for k, v in want.items() if r.get(k) != v]
+        ask(("link", path), on_link)
+
+    temp = p.facts["temp"]
+    if state.reporter_copies is not None:
+        ask(("glob", temp + r"\Ver*.tmp"), lambda r: [])
+        ask(("values", 64, "HKLM", SESSION_MANAGER), lambda r: [])
+
+    results = p.probe(reqs)
+    for h, r in zip(handlers, results):
+        errors += h(r)
+
+    if state.reporter_copies is not None:
+        names = results[-2]["names"]
+        pend = pending_renames(results[-1].get("values", {}))
+        if len(names) != state.reporter_copies:
+            errors.append(f"reporter copies {temp}\\Ver*.tmp: {len(names)} ({', '.join(names)}), "
+                          f"expected {state.reporter_copies}")
+        for n in names:
+            src = f"\\??\\{temp}\\{n}".lower()
+            if not any(s.lower() == src and d == "" for s, d in pend):
+                errors.append(f"reporter copy {n}: not registered for deletion at restart "
+                              f"(pending: {pend})")
+    return errors
+
+
+def check_journal(p, state, since_exit):
+    """Waits for late entries (the client starts after the installer ended), then
+    checks the journal against the rules."""
+    wanted = [r for r in state.journal if r[2]]
+    deadline = since_exit + 10
+    while True:
+        entries = p.journal()
+        counts = {label: sum(1 for e in entries if pred(e)) for label, pred, _ in state.journal}
+        if all(counts[l] >= n for l, _, n in wanted) and time.monotonic() >= since_exit + 2.5:
+            break
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+    errors = []
+    for label, pred, n in state.journal:
+        if n is not None and counts[label] != n:
+            errors.append(f"journal: {counts[label]} × {label}, expected {n}")
+    if state.journal_closed:
+        for e in entries:
+            if not any(pred(e) for _, pred, _ in state.journal):
+                errors.append(f"journal: unexpected entry {e['path']} | {e['cmd']} | {e['note']}")
+    first = {}
+    for i, e in enumerate(entries):
+        for label, pred, _ in state.journal:
+            if pred(e):
+                first.setdefault(label, i)
+    order = [l for l in state.journal_order if l in first]
+    if order != sorted(order, key=lambda l: first[l]):
+        errors.append(f"journal: order {sorted(order, key=lambda l: first[l])}, expected {order}")
+    if errors:
+        errors.append("journal entries:")
+        errors += [f"    {e['time']} {e['path']} | {e['cmd']} | {e['note']}" for e in entries]
+    return errors
+
+
+class Context:
+    def __init__(self, opts):
+        self.opts = opts
+        self.installer = os.path.abspath(opts.installer)
+        self.build = os.path.abspath(opts.build)
+        self.earlier_runs = 0
+        self.holders = []
+
+
+def run_scenario(rig, opts, sc):
+    ctx = Context(opts)
+    p = rig.prefix(sc.name)
+    errors = []
+    seconds = 0.0
+    try:
+        for step in sc.setup:
+            step(p, ctx)
+        program = ctx.installer
+        if sc.exe:
+            dst = p.unix(r"C:\dl")
+            os.makedirs(dst, exist_ok=True)
+            dst = os.path.join(dst, sc.exe)
+            try:
+                os.link(ctx.installer, dst)
+            except OSError:
+                shutil.copy(ctx.installer, dst)
+            program = "C:\\dl\\" + sc.exe
+        rc, seconds = p.wine(program, sc.args, sc.env, timeout=sc.timeout)
+        ended = time.monotonic()
+        state = sc.expect(p)
+        errors += check(p, state, rc, seconds, sc.allow_timeout)
+        errors += check_journal(p, state, ended)
+    except Exception:
+        errors.append("scenario raised:\n" + traceback.format_exc())
+    finally:
+        for h in ctx.holders:
+            h.kill()
+        p.close(keep=bool(errors) or opts.keep)
+    return errors, seconds, p.path
+
+
+def main(title, scenarios, argv=None):
+    opts = winerig.parse_common_args(argv)
+    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    failed = []
+    t0 = time.monotonic()
+    with winerig.Display():
+        rig = winerig.Rig(opts.build, opts.probe, name)
+        chosen = [s for s in scenarios if not opts.only or opts.only in s.name]
+        print(f"{title}: {len(chosen)} scenarios", flush=True)
+        for sc in chosen:
+            t = time.monotonic()
+            errors, seconds, path = run_scenario(rig, opts, sc)
+            took = time.monotonic() - t
+            if errors:
+                failed.append(sc.name)
+                print(f"FAIL {sc.name}  (installer {seconds:.1f} s, scenario {took:.1f} s; "
+                      f"prefix kept: {path})", flush=True)
+                for e in errors:
+                    print("     " + e, flush=True)
+            else:
+                print(f"ok   {sc.name}  (installer {seconds:.1f} s, scenario {took:.1f} s)",
+                      flush=True)
+    print(f"{title}: {len(chosen) - len(failed)} of {len(chosen)} scenarios passed in "
+          f"{time.monotonic() - t0:.0f} s", flush=True)
+    if failed:
+        print("failed: " + "; ".join(failed), flush=True)
+        return 1
+    return 0

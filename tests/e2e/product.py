@@ -1,0 +1,209 @@
+"""What an install of release BETA_INTL/4.4100.17710 leaves on the machine.
+
+The texts here are written out independently of the installer's tables, so a
+changed table shows up as a difference instead of being trusted.
+"""
+
+import os
+import re
+
+from machine import ABSENT, State
+
+RELEASE = "BETA_INTL/4.4100.17710"
+DISPLAY_NAME = "云梭国际版"
+SHORTCUT_NAME = "云梭国际版"
+PUBLISHER = "青石网络科技股份有限公司"
+SITE = "https://www.drovan.example/intl/"
+UNINSTALL = r"SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
+U = UNINSTALL + "\\" + DISPLAY_NAME
+MAKER_ROOT = r"SOFTWARE\velmo"
+MAKER = r"SOFTWARE\velmo\drovan"
+RUN = r"Software\Microsoft\Windows\CurrentVersion\Run"
+REMOVED_DIRS = ["config", "data", "gamelogo", "linkicons", "tmp", "skin", "log"]
+UNINSTALL_COMMANDS = [
+    "BETA_INTL/4.4100.17710",
+    "EventPost.exe BETA_INTL/4.4100.17710 uninstall",
+    "unlayer.exe",
+    "VEZuzoz.exe uninstall_icon",
+    "VEZuzoz64.exe uninstall_icon",
+]
+EMPTY_PAYLOAD_INDEXES = (6, 37, 38)
+PROGRAMS = ("drovan.exe", "uninstall.exe", "eventpost.exe", "linkmedic.exe", "unlayer.exe",
+            "vezuzoz.exe", "vezuzoz64.exe")
+
+_payload_cache = {}
+
+
+def payload(build):
+    """[(relative path with backslashes, size, sha256)] in resource order, from the
+    payload tree the build generated."""
+    if build not in _payload_cache:
+        with open(os.path.join(build, "payload.list"), encoding="utf-8") as f:
+            names = [l.rstrip("\n") for l in f if l.strip()]
+        sums = {}
+        with open(os.path.join(build, "payload.sha256"), encoding="utf-8") as f:
+            for line in f:
+                sha, name = line.rstrip("\n").split("  ", 1)
+                sums[name] = sha
+        entries = [(n.replace("/", "\\"), os.path.getsize(os.path.join(build, "payload", n)),
+                    sums[n]) for n in names]
+        assert len(entries) == 141, len(entries)
+        assert all(entries[i][1] == 0 for i in EMPTY_PAYLOAD_INDEXES)
+        _payload_cache[build] = entries
+    return _payload_cache[build]
+
+
+def payload_index(build, name):
+    return next(i for i, e in enumerate(payload(build)) if e[0].lower() == name.lower())
+
+
+def uninstall_dat():
+    b = (SHORTCUT_NAME + ".lnk").encode("gbk").ljust(64, b"\0")
+    b += DISPLAY_NAME.encode("gbk").ljust(128, b"\0")
+    for c in UNINSTALL_COMMANDS:
+        b += c.encode("gbk").ljust(128, b"\0")
+    assert len(b) == 832
+    return b
+
+
+def registration(d, autorun=False):
+    """The registration table in write order: (key, value name, data)."""
+    client = d + "\\drovan.exe"
+    rows = [
+        (U, "DisplayName", DISPLAY_NAME),
+        (U, "InstallLocation", d),
+        (U, "UninstallString", f'"{d}\\Uninstall.exe"'),
+        (U, "QuietUninstallString", f'"{d}\\Uninstall.exe" -s'),
+        (U, "DisplayIcon", client),
+        (MAKER, "path", client),
+        (U, "Publisher", PUBLISHER),
+        (U, "URLInfoAbout", SITE),
+        (U, "URLUpdateInfo", SITE),
+        (U, "HelpLink", SITE),
+    ]
+    if autorun:
+        rows.append((RUN, "drovan", f'"{client}"'))
+    return rows
+
+
+def log_lines_uninstall_data(d, failure=None, existed=False, dir_w=None):
+    lines = ["path file exit"] if existed else []
+    lines.append((dir_w or d) + "\\uninstall.dat")
+    if failure is None:
+        lines.append("create file succeed")
+    else:
+        lines += ["open failed", f"error code   {failure}"]
+    return lines
+
+
+def install_log(d, autorun=False, **uninstall_data):
+    """install.log as a Windows text-mode file: GBK, CRLF."""
+    lines = log_lines_uninstall_data(d, **uninstall_data)
+    for _, _, data in registration(d, autorun):
+        lines += [f"value data: {data}", f"len :{len(data.encode('utf-16-le')) // 2}"]
+    return "".join(l + "\r\n" for l in lines).encode("gbk")
+
+
+def links(facts, d):
+    ql = facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch"
+    group = facts["programs"] + "\\" + DISPLAY_NAME
+    client = dict(target=d + "\\drovan.exe", workdir=d, show=1, args="", icon="")
+    return {
+        group + "\\" + SHORTCUT_NAME + ".lnk": client,
+        group + "\\网络修复工具.lnk": dict(client, target=d + "\\LinkMedic.exe"),
+        group + "\\卸载 " + DISPLAY_NAME + ".lnk": dict(client, target=d + "\\Uninstall.exe"),
+        ql + "\\" + SHORTCUT_NAME + ".lnk": client,
+        ql + "\\User Pinned\\TaskBar\\" + SHORTCUT_NAME + ".lnk": client,
+        facts["desktop"] + "\\" + SHORTCUT_NAME + ".lnk": client,
+    }
+
+
+def slash_dir(d):
+    """The target directory as the event command line carries it: "/" separators
+    and a trailing "/" (a 0x5C trail byte of a double-byte character stays)."""
+    out = []
+    for ch in d:
+        out.append("/" if ch == "\\" else ch)
+    s = "".join(out)
+    return s if s.endswith("/") else s + "/"
+
+
+def event_command(d, code):
+    return f'"{slash_dir(d)}EventPost.exe" {RELEASE}/{code} install'
+
+
+def is_reporter(facts, event="startinstall"):
+    pat = re.compile(r'^"' + re.escape(facts["temp"]) + r'\\Ver[0-9A-Fa-f]+\.tmp" '
+                     + re.escape(RELEASE) + r"/\d " + re.escape(event) + "$")
+    return lambda e: bool(pat.match(e["cmd"]))
+
+
+def is_event(d, code):
+    cmd = event_command(d, code)
+    return lambda e: e["cmd"] == cmd
+
+
+def is_any_event(code):
+    tail = f" {RELEASE}/{code} install"
+    return lambda e: e["cmd"].endswith(tail) and "eventpost" in e["path"].lower()
+
+
+def is_client(d):
+    return lambda e: e["path"].lower() == (d + "\\drovan.exe").lower() and not e["note"]
+
+
+def is_encode(ident=None):
+    if ident is None:
+        return lambda e: e["note"].startswith("drovan_encode")
+    note = f"drovan_encode len={len(ident.encode('gbk'))} mode=1 flags=0"
+    return lambda e: e["note"] == note
+
+
+def is_program(name):
+    return lambda e: e["path"].lower().endswith("\\" + name)
+
+
+def installed(p, build, d, event=0, client=True, runs=1, dir_w=None):
+    """The full machine state after a silent install into d with install event
+    `event`, starting the client or not; `runs` counts the installer runs in the
+    prefix (each reports "startinstall" once). dir_w is the worker's backslash
+    copy of the target as given, which keeps a trailing separator of the argument;
+    the uninstall data step logs its file path from it."""
+    s = State()
+    s.trees[d] = ({rel: (size, sha) for rel, size, sha in payload(build)}, False)
+    s.file(d + "\\uninstall.dat", uninstall_dat())
+    s.file(r"C:\Windows\install.log", install_log(d, dir_w=dir_w))
+    s.file(d + r"\config\subSalesID.txt", ABSENT)
+    for key, name, data in registration(d):
+        s.value(32, "HKLM", key, name, data)
+    s.exact_keys.add((32, "HKLM", U))
+    s.value(32, "HKLM", RUN, "drovan", ABSENT)
+    s.value(64, "HKLM", RUN, "drovan", ABSENT)
+    # A 64-bit build writes where the 32-bit shipping build writes: the 32-bit view.
+    s.key(64, "HKLM", U, False)
+    s.key(64, "HKLM", MAKER_ROOT, False)
+    s.links.update(links(p.facts, d))
+    s.rule("startinstall", is_reporter(p.facts), runs)
+    s.rule(f"event /{event} install", is_event(d, event), 1)
+    s.rule(f"event /{1 - event} install", is_any_event(1 - event), 0)
+    s.rule("client drovan.exe", is_client(d), 1 if client else 0)
+    s.rule("sales id encoder", is_encode(), 0)
+    s.journal_order = ["startinstall", f"event /{event} install", "client drovan.exe"]
+    s.reporter_copies = runs
+    return s
+
+
+def nothing_installed(p, d, reporter=0):
+    """No trace of an install; `reporter` is the number of start events, None for
+    any number."""
+    s = State()
+    s.file(d, ABSENT)
+    s.file(r"C:\Windows\install.log", ABSENT)
+    for view in (32, 64):
+        s.key(view, "HKLM", U, False)
+        s.key(view, "HKLM", MAKER_ROOT, False)
+    for path in links(p.facts, d):
+        s.links[path] = ABSENT
+    s.rule("startinstall", is_reporter(p.facts), reporter)
+    s.reporter_copies = reporter
+    return s

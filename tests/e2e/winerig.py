@@ -1,0 +1,347 @@
+"""Wine rig of the end-to-end tests (Python 3 standard library only).
+
+A template prefix is booted once per Wine version and kept in the build tree;
+every scenario gets a fresh copy of it made of hard links (cheap), with the
+files Wine rewrites in place (the registry hives, the .ini files) copied for
+real so that no scenario can change the template. Each copy runs its own
+persistent wineserver: the reporter copies that an install registers for
+deletion at restart would otherwise vanish when a new server "boots" the prefix
+before the probe looks at them.
+"""
+
+import fcntl
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TEMPLATE_REVISION = 2
+# Font substitutes for the two Chinese UI fonts, from fonts-wqy-microhei and
+# fonts-wqy-zenhei, so that skinned windows draw real glyphs under Wine.
+FONT_REPLACEMENTS = {
+    "微软雅黑": "WenQuanYi Micro Hei",
+    "宋体": "WenQuanYi Zen Hei",
+}
+JOURNAL_WIN = r"C:\dv-journal.txt"
+
+
+def log(msg):
+    print(msg, flush=True)
+
+
+def wine_version():
+    out = subprocess.run(["wine", "--version"], capture_output=True, text=True, check=True)
+    return out.stdout.strip()
+
+
+def base_env():
+    env = dict(os.environ)
+    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d", LANG="C.UTF-8",
+               LC_ALL="C.UTF-8")
+    for k in [k for k in env if k.startswith("DVINSTALL_")]:
+        del env[k]
+    return env
+
+
+class Display:
+    """An Xvfb of our own when the caller has no DISPLAY (displays :90 to :96)."""
+
+    def __init__(self):
+        self.proc = None
+        self.name = os.environ.get("DISPLAY")
+
+    def __enter__(self):
+        if self.name:
+            return self
+        for n in range(90, 97):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten",
+                                     "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(100):
+                if os.path.exists(f"/tmp/.X11-unix/X{n}") or proc.poll() is not None:
+                    break
+                time.sleep(0.05)
+            if proc.poll() is None:
+                self.proc, self.name = proc, f":{n}"
+                os.environ["DISPLAY"] = self.name
+                return self
+        raise RuntimeError("no free X display in :90-:96 for Xvfb")
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+            os.environ.pop("DISPLAY", None)
+
+
+def reg_file(text):
+    """A .reg file as regedit exports it: UTF-16LE with a byte-order mark, CRLF."""
+    return ("\ufeff" + text.replace("\n", "\r\n")).encode("utf-16-le")
+
+
+class Rig:
+    def __init__(self, build_dir, probe_exe, workdir_name):
+        self.build = os.path.abspath(build_dir)
+        self.probe_exe = os.path.abspath(probe_exe)
+        self.root = os.path.join(self.build, "e2e")
+        self.work = os.path.join(self.root, workdir_name)
+        os.makedirs(self.root, exist_ok=True)
+        if os.path.isdir(self.work):
+            kill_servers_under(self.work)
+            shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.template, self.facts = self._template()
+
+    # --- the template prefix ---------------------------------------------------
+
+    def _template(self):
+        key = re.sub(r"[^A-Za-z0-9.+-]+", "_", wine_version()) + f"-r{TEMPLATE_REVISION}"
+        tdir = os.path.join(self.root, "template", key)
+        with open(os.path.join(self.root, "template.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not os.path.exists(os.path.join(tdir, ".complete")):
+                self._make_template(tdir)
+        with open(os.path.join(tdir, "facts.json"), encoding="utf-8") as f:
+            return tdir, json.load(f)
+
+    def _make_template(self, tdir):
+        t0 = time.time()
+        tmp = tdir + ".tmp"
+        if os.path.exists(tmp):
+            kill_servers_under(tmp)
+            shutil.rmtree(tmp)
+        os.makedirs(os.path.dirname(tdir), exist_ok=True)
+        env = base_env()
+        env["WINEPREFIX"] = tmp
+        logf = os.path.join(os.path.dirname(tdir), "template.log")
+        with open(logf, "w") as out:
+            run = lambda cmd: subprocess.run(cmd, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                             timeout=300)
+            run(["wineboot", "-i"])
+            reg = os.path.join(tmp, "drive_c", "rig-fonts.reg")
+            lines = ["Windows Registry Editor Version 5.00", "",
+                     r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
+            lines += [f'"{k}"="{v}"' for k, v in FONT_REPLACEMENTS.items()]
+            with open(reg, "wb") as f:
+                f.write(reg_file("\n".join(lines) + "\n\n"))
+            run(["wine", "regedit", "/S", r"C:\rig-fonts.reg"])
+            os.remove(reg)
+            facts = Prefix.run_probe_in(env, self.probe_exe, tmp, [
+                ("folder", 23), ("folder", 25), ("folder", 26), ("env", "TEMP"),
+                ("env", "PROGRAMFILES"), ("env", "ProgramFiles(x86)"),
+                ("values", 32, "HKCU", r"Software\Wine\Fonts\Replacements")], out)
+            facts = {
+                "programs": facts[0].get("path"), "desktop": facts[1].get("path"),
+                "appdata": facts[2].get("path"), "temp": facts[3].get("value"),
+                "programfiles": facts[4].get("value"),
+                "programfiles_x86": facts[5].get("value"),
+                "fonts": sorted(facts[6].get("values", {})),
+            }
+            # Windows 7 and later have the quick-launch folder with its pinned-items
+            # folder; a fresh Wine prefix has neither, and the links are written into
+            # existing folders only.
+            ql = facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch"
+            Prefix.run_probe_in(env, self.probe_exe, tmp,
+                                [("mkdir", ql + r"\User Pinned\TaskBar")], out)
+            # The server writes the registry back when it exits.
+            run(["wineserver", "-w"])
+        if sorted(FONT_REPLACEMENTS) != facts["fonts"]:
+            raise RuntimeError(f"font replacements not imported: {facts['fonts']} (see {logf})")
+        with open(os.path.join(tmp, "facts.json"), "w", encoding="utf-8") as f:
+            json.dump(facts, f, ensure_ascii=False, indent=1)
+        open(os.path.join(tmp, ".complete"), "w").close()
+        if os.path.exists(tdir):
+            shutil.rmtree(tdir)
+        os.rename(tmp, tdir)
+        log(f"rig: template prefix {tdir} made in {time.time() - t0:.1f} s")
+
+    def prefix(self, name):
+        return Prefix(self, name)
+
+
+def kill_servers_under(directory):
+    """Stops the wineserver of every prefix directly under directory (a left-over
+    of an interrupted run), each by its own prefix, never by process name."""
+    if not os.path.isdir(directory):
+        return
+    for entry in os.listdir(directory):
+        p = os.path.join(directory, entry)
+        if os.path.isdir(os.path.join(p, "drive_c")):
+            env = base_env()
+            env["WINEPREFIX"] = p
+            subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+
+
+class Prefix:
+    """One scenario's copy of the template, with its own persistent wineserver."""
+
+    def __init__(self, rig, name):
+        self.rig = rig
+        self.facts = rig.facts
+        safe = re.sub(r"[^A-Za-z0-9_.-]+", "_", name)[:60]
+        self.path = os.path.join(rig.work, safe)
+        if os.path.exists(self.path):
+            kill_servers_under(rig.work)
+            shutil.rmtree(self.path)
+        subprocess.run(["cp", "-al", rig.template, self.path], check=True)
+        for dirpath, _, files in os.walk(self.path):
+            for f in files:
+                if f.endswith((".reg", ".ini", ".json")) or f.startswith("."):
+                    full = os.path.join(dirpath, f)
+                    if os.path.islink(full):
+                        continue
+                    tmp = full + ".rigcopy"
+                    shutil.copy2(full, tmp)
+                    os.replace(tmp, full)
+        self.env = base_env()
+        self.env["WINEPREFIX"] = self.path
+        self.env["DVINSTALL_JOURNAL"] = JOURNAL_WIN
+        # The client is started by the installer and must end on its own.
+        self.env["DVINSTALL_DROVAN_LIFETIME_MS"] = "1500"
+        self.logfile = os.path.join(self.path, "rig.log")
+        self._log = open(self.logfile, "a")
+        self._seq = 0
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
+                       stderr=subprocess.STDOUT, check=True)
+
+    def close(self, keep=False):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=self._log,
+                       stderr=subprocess.STDOUT)
+        self._log.close()
+        if not keep:
+            shutil.rmtree(self.path, ignore_errors=True)
+
+    def unix(self, winpath):
+        """The host path of a C: path, resolved case-insensitively like Wine does."""
+        m = re.match(r"^[Cc]:[\\/]?(.*)$", winpath)
+        if not m:
+            raise ValueError(winpath)
+        cur = os.path.join(self.path, "drive_c")
+        for part in [p for p in re.split(r"[\\/]", m.group(1)) if p]:
+            nxt = os.path.join(cur, part)
+            if not os.path.exists(nxt) and os.path.isdir(cur):
+                for e in os.listdir(cur):
+                    if e.lower() == part.lower():
+                        nxt = os.path.join(cur, e)
+                        break
+            cur = nxt
+        return cur
+
+    # --- running programs --------------------------------------------------------
+
+    def wine(self, program, args, env=None, timeout=120):
+        """Runs program under Wine; returns (exit code or None on timeout, seconds)."""
+        e = dict(self.env)
+        e.update(env or {})
+        self._log.write(f"\n$ wine {program} {' '.join(args)}\n")
+        self._log.flush()
+        t0 = time.monotonic()
+        proc = subprocess.Popen(["wine", program] + list(args), env=e, stdout=self._log,
+                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        try:
+            rc = proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            rc = None
+        return rc, time.monotonic() - t0
+
+    @staticmethod
+    def _request_text(requests):
+        lines = []
+        for r in requests:
+            fields = [str(x) for x in r]
+            for f in fields:
+                if "\t" in f or "\n" in f:
+                    raise ValueError(f"probe field with tab or newline: {f!r}")
+            lines.append("\t".join(fields))
+        return "\n".join(lines) + "\n"
+
+    @staticmethod
+    def run_probe_in(env, probe_exe, prefix_path, requests, out):
+        work = tempfile.mkdtemp(prefix="probe", dir=os.path.join(prefix_path, "drive_c"))
+        name = os.path.basename(work)
+        with open(os.path.join(work, "req.txt"), "w", encoding="utf-8") as f:
+            f.write(Prefix._request_text(requests))
+        subprocess.run(["wine", probe_exe, rf"C:\{name}\req.txt", rf"C:\{name}\out.json"],
+                       env=env, stdout=out, stderr=subprocess.STDOUT, timeout=300)
+        with open(os.path.join(work, "out.json"), encoding="utf-8") as f:
+            result = json.load(f)
+        shutil.rmtree(work)
+        return result
+
+    def probe(self, requests):
+        """Runs the probe on a list of requests (tuples); returns its results."""
+        if not requests:
+            return []
+        self._log.write(f"\n$ probe ({len(requests)} requests)\n")
+        self._log.flush()
+        res = Prefix.run_probe_in(self.env, self.rig.probe_exe, self.path, requests, self._log)
+        if len(res) != len(requests):
+            raise RuntimeError(f"probe answered {len(res)} of {len(requests)} requests")
+        for req, r in zip(requests, res):
+            if "error" in r:
+                raise RuntimeError(f"probe request {req}: {r['error']}")
+        return res
+
+    def probe_hold(self, path, ms):
+        """Keeps path open without sharing for ms milliseconds, in the background;
+        returns once the file is held."""
+        self._seq += 1
+        work = os.path.join(self.path, "drive_c", f"hold{self._seq}")
+        os.makedirs(work)
+        with open(os.path.join(work, "req.txt"), "w", encoding="utf-8") as f:
+            f.write(self._request_text([("hold", path, ms)]))
+        out = os.path.join(work, "out.json")
+        proc = subprocess.Popen(["wine", self.rig.probe_exe, rf"C:\hold{self._seq}\req.txt",
+                                 rf"C:\hold{self._seq}\out.json"], env=self.env,
+                                stdout=self._log, stderr=subprocess.STDOUT)
+        for _ in range(600):
+            if os.path.exists(out):
+                break
+            time.sleep(0.05)
+        with open(out, encoding="utf-8") as f:
+            res = json.load(f)[0]
+        if not res.get("ok"):
+            raise RuntimeError(f"could not hold {path}")
+        return proc
+
+    # --- the payload programs' journal ---------------------------------------------
+
+    def journal(self):
+        p = self.unix(JOURNAL_WIN)
+        if not os.path.exists(p):
+            return []
+        entries = []
+        with open(p, encoding="utf-8", errors="replace") as f:
+            for line in f.read().splitlines():
+                parts = line.split("\t")
+                if len(parts) < 3:
+                    continue
+                entries.append({"time": parts[0], "path": parts[1], "cmd": parts[2],
+                                "note": parts[3] if len(parts) > 3 else ""})
+        return entries
+
+
+def parse_common_args(argv=None):
+    import argparse
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--installer", required=True)
+    ap.add_argument("--probe", required=True)
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--only", help="run only scenarios whose name contains this text")
+    ap.add_argument("--keep", action="store_true", help="keep every prefix")
+    return ap.parse_args(argv)
+
+
+if __name__ == "__main__":
+    sys.exit("winerig is a module; run a tests/e2e/test_*.py file")

@@ -1,0 +1,187 @@
+"""Driving the interactive installer under Wine and Xvfb with real input.
+
+The installer runs in the background; the windows on the screen are read with
+uiprobe.exe (class, title, rectangles, child windows and their texts), the
+mouse and keyboard are moved with xdotool (X input events, which Wine turns
+into the same messages a user's hand would), and screenshots come from the X
+server (ImageMagick's import)."""
+
+import json
+import os
+import shutil
+import subprocess
+import time
+
+# Window-relative points of the wizard's controls (centres of their rectangles).
+WELCOME = {
+    "quick": (277, 219), "minimise": (504, 15), "close": (534, 15),
+    "licence_box": (22, 376), "protocol": (137, 376),
+    "logo": (60, 30), "background": (450, 150),
+}
+CUSTOM = {
+    "minimise": (495, 23), "close": (525, 23), "install": (423, 254), "browse": (460, 161),
+    "quicklaunch": (111, 222), "autorun": (111, 247), "edit": (265, 163), "back": (42, 374),
+}
+DIALOG_TWO = {"continue": (106, 113), "quit": (196, 113)}
+DIALOG_ONE = {"continue": (150, 113)}
+QUIT = {"continue": (106, 93), "quit": (196, 93)}
+
+TITLE = "DrovanIntl"
+
+
+class Timeout(AssertionError):
+    pass
+
+
+class Wizard:
+    def __init__(self, prefix, installer, uiprobe, args=(), env=None, exe_name=None):
+        self.p = prefix
+        self.uiprobe = uiprobe
+        exe = installer
+        if exe_name:
+            # The installer copied under another name into the prefix.
+            dest = os.path.join(prefix.path, "drive_c", exe_name)
+            shutil.copyfile(installer, dest)
+            exe = dest
+        e = dict(prefix.env)
+        e.update(env or {})
+        self._seq = 0
+        self.proc = subprocess.Popen(["wine", exe] + list(args), env=e, stdout=prefix._log,
+                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+    # --- reading the screen ------------------------------------------------------
+
+    def windows(self):
+        self._seq += 1
+        out = os.path.join(self.p.path, "drive_c", f"ui{self._seq}.json")
+        subprocess.run(["wine", self.uiprobe, rf"C:\ui{self._seq}.json"], env=self.p.env,
+                       stdout=self.p._log, stderr=subprocess.STDOUT, timeout=60)
+        try:
+            with open(out, encoding="utf-8") as f:
+                data = json.load(f)
+        finally:
+            if os.path.exists(out):
+                os.remove(out)
+        return data["windows"]
+
+    def wait_for(self, predicate, what, timeout=30):
+        deadline = time.monotonic() + timeout
+        last = []
+        while time.monotonic() < deadline:
+            last = self.windows()
+            found = [w for w in last if predicate(w)]
+            if found:
+                return found[0]
+            if self.proc.poll() is not None and not any(predicate(w) for w in last):
+                raise Timeout(f"installer ended ({self.proc.returncode}) while waiting for {what}")
+            time.sleep(0.3)
+        raise Timeout(f"no {what} within {timeout} s; windows: "
+                      + ", ".join(f"{w['class']}:{w['title']}" for w in last))
+
+    def wait_gone(self, hwnd, what, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not any(w["hwnd"] == hwnd for w in self.windows()):
+                return
+            time.sleep(0.3)
+        raise Timeout(f"{what} still on the screen after {timeout} s")
+
+    def page(self, timeout=30):
+        """The visible 550 x 400 page (welcome or custom: same title)."""
+        return self.wait_for(lambda w: w["title"] == TITLE and size(w) == (550, 400),
+                             "wizard page", timeout)
+
+    def dialog(self, timeout=30):
+        """The visible 300 x 150 message or quit dialog."""
+        return self.wait_for(lambda w: size(w) == (300, 150), "300 x 150 dialog", timeout)
+
+    def no_dialog(self):
+        return not any(size(w) == (300, 150) for w in self.windows())
+
+    # --- input --------------------------------------------------------------------
+
+    def click(self, window, point, settle=0.6):
+        x, y = window["rect"][0] + point[0], window["rect"][1] + point[1]
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.15)
+        xdotool("click", "1")
+        time.sleep(settle)
+
+    def drag(self, window, start, delta):
+        x, y = window["rect"][0] + start[0], window["rect"][1] + start[1]
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.15)
+        xdotool("mousedown", "1")
+        time.sleep(0.2)
+        for i in range(1, 6):
+            xdotool("mousemove", "--sync", str(x + delta[0] * i // 5), str(y + delta[1] * i // 5))
+            time.sleep(0.05)
+        xdotool("mouseup", "1")
+        time.sleep(0.6)
+
+    def key(self, *keys, settle=0.6):
+        xdotool("key", *keys)
+        time.sleep(settle)
+
+    def type_text(self, text):
+        xdotool("type", "--delay", "20", text)
+        time.sleep(0.3)
+
+    def set_edit(self, window, text):
+        """Replaces the custom page's path text as a user would: click into the
+        box, select everything, type the new text."""
+        self.click(window, CUSTOM["edit"], settle=0.3)
+        self.key("End", settle=0.1)
+        self.key("shift+Home", settle=0.1)
+        self.key("BackSpace", settle=0.2)
+        self.type_text(text)
+
+    # --- the end --------------------------------------------------------------------
+
+    def wait_exit(self, timeout=90):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Timeout(f"installer still running after {timeout} s")
+
+    def running(self):
+        return self.proc.poll() is None
+
+
+def size(w):
+    r = w["rect"]
+    return (r[2] - r[0], r[3] - r[1])
+
+
+def child(window, control_id):
+    for c in window["children"]:
+        if c["id"] == control_id:
+            return c
+    return None
+
+
+def dialog_text(window):
+    c = child(window, 1001)
+    return c["title"] if c else None
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool"] + list(args), check=True, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def screenshot(path, window=None):
+    """The whole screen, or the window's rectangle, as PNG; returns a PIL image."""
+    from PIL import Image
+    tmp = path + ".full.png"
+    subprocess.run(["import", "-window", "root", tmp], check=True, timeout=30)
+    img = Image.open(tmp).convert("RGB")
+    os.remove(tmp)
+    if window:
+        img = img.crop(tuple(window["rect"]))
+    img.save(path)
+    return img
+
+
+def near(colour, want, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
