@@ -566,8 +566,10 @@ def generate(out):
     save_rgba(strip([primary_button(72, 26, "继续安装", False, 12),
                      primary_button(72, 26, "继续安装", True, 12)]), p(217))
     save_palette(bar_cap(False), p(218), TRACK_BG)
+    # 8 bits per index like every other palette picture (GDI+ implementations
+    # differ in how they hand back pictures of fewer bits).
     track_column().quantize(colors=16, method=Image.Quantize.MEDIANCUT,
-                            dither=Image.Dither.NONE).save(p(219))
+                            dither=Image.Dither.NONE).save(p(219), bits=8)
     # Opaque: the channel colour fills the corners outside the rounding.
     cap = Image.new("RGBA", (5, 13), TRACK_BG + (255,))
     cap.alpha_composite(bar_cap(True))

@@ -131,6 +131,28 @@ class RegionDialog : public winui::DialogImpl {
   }
 };
 
+// A modal dialog that ends itself once its modal loop runs: DoModal must hand
+// back the EndDialog value, with the owner disabled only meanwhile.
+class ModalProbe : public winui::DialogImpl {
+ public:
+  ModalProbe() : DialogImpl(100) {}
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM, LPARAM, LRESULT& result) override {
+    switch (message) {
+      case WM_INITDIALOG:
+        PostMessageW(window, WM_APP, 0, 0);
+        result = TRUE;
+        return true;
+      case WM_APP:
+        ownerEnabledInside = IsWindowEnabled(GetWindow(window, GW_OWNER)) ? 1 : 0;
+        EndDialog(4242);
+        return true;
+      default:
+        return false;
+    }
+  }
+  int ownerEnabledInside = -1;
+};
+
 // A small layered window that runs the fades with real timers and logs the
 // opacity each tick left on the window.
 class FadeWindow : public winui::WindowImpl<FadeWindow> {
@@ -354,6 +376,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   TestPage page;
   if (!page.Create(nullptr)) return 3;
   ShowWindow(page, SW_SHOW);
+
+  ModalProbe modal;
+  INT_PTR modalResult = modal.DoModal(page);
+  logFile.Text("modal result=").Number(modalResult).Text(" inside=")
+      .Number(modal.ownerEnabledInside).Text(" after=").Number(IsWindowEnabled(page) ? 1 : 0)
+      .Text(" window=").Number(modal.hwnd() ? 1 : 0);
+  logFile.End();
 
   RegionDialog region;
   region.Create(page);

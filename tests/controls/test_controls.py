@@ -209,6 +209,10 @@ class ControlsTest(unittest.TestCase):
         region = self.s.rect("region-centered")
         self.assertEqual(region, (page[0] + 125, page[1] + 125, page[0] + 425, page[1] + 275))
 
+    def test_01_modal_dialog_returns_end_dialog_value(self):
+        modal = [fields(l) for l in self.s.lines() if l.startswith("modal ")]
+        self.assertEqual(modal, [{"result": "4242", "inside": "0", "after": "1", "window": "0"}])
+
     # --------------------------------------------------------------- drawing
 
     def test_02_initial_look_of_every_control(self):
