@@ -7,13 +7,14 @@ Dark theme on the base colour RGB(38,38,38) with the accent RGB(92,193,229).
 Every image has the exact size, format and frame layout the controls expect:
 button strips hold the normal frame at x 0 and the hover frame next to it.
 
-Palette images are drawn opaque over the colour that lies beneath them on the
-page, because the decoder holds indexed images without alpha: their
-"transparent" palette entry is shown with its own colour. That entry therefore
-carries the colour beneath (the page base, or white for the colour-keyed end
-cap), and the page background stays exactly the base colour wherever such an
-image or a dialog button sits on it. No image used by a colour-keyed control
-contains pure white except where it is meant to be see-through.
+Palette images with a transparency table may be decoded with an alpha channel
+or as opaque indexed pictures, depending on the platform's decoder. They are
+drawn so that both look the same: the transparent palette entry carries the
+colour that lies beneath the picture on the page (the page background stays
+exactly the base colour wherever such a picture or a dialog button sits), and
+the right end cap, which is blended without premultiplication onto the white
+colour key, uses no transparent pixel at all. No picture of a colour-keyed
+control contains pure white.
 """
 import os
 import sys
@@ -347,9 +348,7 @@ def track_column():
 
 
 def bar_cap(right):
-    """5 x 13 rounded end of the filled bar; outside the rounding the cap
-    shows what is beneath: the channel colour (left cap, drawn opaque) or the
-    colour key (right cap, a colour-keyed picture)."""
+    """5 x 13 rounded end of the filled bar, see-through outside the rounding."""
     w, h = 5, 13
     big_w = 10 * SS
     mask = Image.new("L", (big_w, h * SS), 0)
@@ -567,9 +566,14 @@ def generate(out):
     save_rgba(strip([primary_button(72, 26, "继续安装", False, 12),
                      primary_button(72, 26, "继续安装", True, 12)]), p(217))
     save_palette(bar_cap(False), p(218), TRACK_BG)
+    # 8 bits per index like every other palette picture (GDI+ implementations
+    # differ in how they hand back pictures of fewer bits).
     track_column().quantize(colors=16, method=Image.Quantize.MEDIANCUT,
-                            dither=Image.Dither.NONE).save(p(219))
-    save_palette(bar_cap(True), p(220), (255, 255, 255))
+                            dither=Image.Dither.NONE).save(p(219), bits=8)
+    # Opaque: the channel colour fills the corners outside the rounding.
+    cap = Image.new("RGBA", (5, 13), TRACK_BG + (255,))
+    cap.alpha_composite(bar_cap(True))
+    save_palette(cap, p(220), (255, 255, 255))
     for i, n in enumerate((221, 222, 223)):
         runner_frame(i).quantize(colors=128, method=Image.Quantize.MEDIANCUT,
                                  dither=Image.Dither.NONE).save(p(n))

@@ -1,8 +1,9 @@
 // A decoded picture held as a GDI DIB section, decoded through GDI+'s flat API.
 // Every picture is held as 32 bits per pixel, top-down, in blue, green, red,
-// alpha byte order. Pictures whose source has an alpha channel keep it, not
-// premultiplied, and report HasAlphaChannel; all others (indexed pictures
-// included, whatever their transparency table says) are held opaque.
+// alpha byte order. Pictures that GDI+ decodes with an alpha channel keep it,
+// not premultiplied, and report HasAlphaChannel; all others are held opaque.
+// Whether an indexed PNG with a transparency table comes with alpha is GDI+'s
+// decision (it varies between implementations).
 #pragma once
 #include <windows.h>
 #include <objidl.h>
