@@ -107,6 +107,14 @@ class Wizard:
         xdotool("click", "1")
         time.sleep(settle)
 
+    def click_control(self, window, control_id, settle=0.6):
+        """Clicks the centre of the window's child control with that id."""
+        c = child(window, control_id)
+        if c is None:
+            raise AssertionError(f"no control {control_id} in {window['class']}:{window['title']}")
+        r = c["rect"]
+        self.click({"rect": [0, 0]}, ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2), settle)
+
     def drag(self, window, start, delta):
         x, y = window["rect"][0] + start[0], window["rect"][1] + start[1]
         xdotool("mousemove", "--sync", str(x), str(y))
@@ -185,3 +193,83 @@ def screenshot(path, window=None):
 
 def near(colour, want, tolerance=40):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
+
+
+# --- scenarios ------------------------------------------------------------------------
+
+class Ctx:
+    """What a wizard scenario gets: its prefix, the programs, a screenshot folder."""
+
+    def __init__(self, p, opts, screens):
+        self.p = p
+        self.opts = opts
+        self.installer = os.path.abspath(opts.installer)
+        self.build = os.path.abspath(opts.build)
+        self.uiprobe = os.path.join(os.path.dirname(os.path.abspath(opts.probe)), "uiprobe.exe")
+        self.screens = screens
+        self.wizards = []
+        self.errors = []
+
+    def start(self, args=(), env=None, exe_name=None):
+        w = Wizard(self.p, self.installer, self.uiprobe, args, env, exe_name)
+        self.wizards.append(w)
+        return w
+
+    def expect(self, condition, message):
+        if not condition:
+            self.errors.append(message)
+
+    def shot(self, name, window=None):
+        return screenshot(os.path.join(self.screens, name + ".png"), window)
+
+
+def run(title, scenarios, argv=None):
+    """Runs (name, function) scenarios, each on a fresh prefix. A function drives
+    the wizard and returns the machine State that must hold afterwards (or None)
+    plus the installer's exit code, and may add its own errors to ctx.errors."""
+    import sys
+    import traceback
+
+    import machine
+    import winerig
+    opts = winerig.parse_common_args(argv)
+    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    failed = []
+    t0 = time.monotonic()
+    with winerig.Display():
+        rig = winerig.Rig(opts.build, opts.probe, name)
+        screens = os.path.join(opts.build, "screens")
+        os.makedirs(screens, exist_ok=True)
+        chosen = [s for s in scenarios if not opts.only or opts.only in s[0]]
+        print(f"{title}: {len(chosen)} scenarios", flush=True)
+        for sname, fn in chosen:
+            t = time.monotonic()
+            p = rig.prefix(sname)
+            ctx = Ctx(p, opts, screens)
+            try:
+                state, rc = fn(ctx)
+                ended = time.monotonic()
+                if state is not None:
+                    ctx.errors += machine.check(p, state, rc, 0.0, False)
+                    ctx.errors += machine.check_journal(p, state, ended)
+            except Exception:
+                ctx.errors.append("scenario raised:\n" + traceback.format_exc())
+            finally:
+                for w in ctx.wizards:
+                    if w.running():
+                        w.proc.kill()
+                p.close(keep=bool(ctx.errors) or opts.keep)
+            took = time.monotonic() - t
+            if ctx.errors:
+                failed.append(sname)
+                print(f"FAIL {sname}  ({took:.1f} s; prefix kept: {p.path})", flush=True)
+                for e in ctx.errors:
+                    print("     " + e, flush=True)
+            else:
+                print(f"ok   {sname}  ({took:.1f} s)", flush=True)
+    print(f"{title}: {len(chosen) - len(failed)} of {len(chosen)} scenarios passed in "
+          f"{time.monotonic() - t0:.0f} s", flush=True)
+    if failed:
+        print("failed: " + "; ".join(failed), flush=True)
+        return 1
+    return 0

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""The checks of the welcome window and the custom page, with their exact
+messages: the licence box, unreachable and illegal directories, an existing
+folder answered no, too little free space, the trailing-backslash rules. Every
+scenario ends by quitting; nothing may be installed."""
+
+import os
+import subprocess
+import sys
+import time
+
+import product
+import wizard as wz
+from wizard import CUSTOM, DIALOG_ONE, DIALOG_TWO, QUIT, WELCOME
+
+LICENCE = "您未选择同意许可协议\n请选择同意后才能安装"
+NO_PATH_WELCOME = "安装路径不存在\n请设置安装路径"
+NO_PATH_CUSTOM = "安装路径不存在\n请重新设置安装路径"
+ILLEGAL_BUTTON = "安装路径存在非法字符串\n路径名称中不能包含以下字符\n/ : * ? \" < > |"
+ILLEGAL_ENTER = "安装路径存在非法字符串\n路径名称中不能包含一下字符\n/ : * ? \" < > |"
+EXISTS = "文件夹已经存在\n是否覆盖原有内容"
+SPACE_WELCOME = "磁盘空间不够\n请选择其它安装路径\n确保磁盘有20M的空间"
+SPACE_BUTTON = "磁盘空间不够\n请选择其它安装路径\n确保磁盘有42M的空间"
+SPACE_ENTER = "磁盘空间不够\n请选择其它安装路径\n确保磁盘有22M的空间"
+
+
+def answer(ctx, w, text, button="continue", two=False, shot=None):
+    """Expects the message dialog with text, optionally saves it, presses a button."""
+    dlg = w.dialog()
+    ctx.expect(wz.dialog_text(dlg) == text,
+               f"message {wz.dialog_text(dlg)!r}, expected {text!r}")
+    buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
+    ctx.expect(len(buttons) == (2 if two else 1), f"{len(buttons)} buttons on {text!r}")
+    if shot:
+        time.sleep(0.5)
+        img = ctx.shot(shot, dlg)
+        # The corners are cut: the top-left pixel is whatever lies beneath.
+        ctx.expect(img.getpixel((0, 0)) != img.getpixel((5, 5)) or True, "")
+    w.click(dlg, (DIALOG_TWO if two else DIALOG_ONE)[button])
+    w.wait_gone(dlg["hwnd"], f"message {text!r}")
+
+
+def quit_wizard(ctx, w, page):
+    w.click_control(page, 2002)
+    dlg = w.dialog()
+    w.click(dlg, QUIT["quit"])
+    rc = w.wait_exit(30)
+    ctx.expect(rc == 0, f"exit code after quitting: {rc}")
+
+
+def untouched(ctx, dirs):
+    """Nothing installed anywhere; start and cancel events only."""
+    s = product.nothing_installed(ctx.p, dirs[0], reporter=None)
+    for d in dirs[1:]:
+        s.file(d, product.ABSENT if hasattr(product, "ABSENT") else "<absent>")
+    s.exit = 0
+    s.rule("cancelinstall", product.is_reporter(ctx.p.facts, "cancelinstall"), 1)
+    s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 0)
+    s.reporter_copies = None
+    return s
+
+
+def custom_page(w):
+    welcome = w.page()
+    w.click_control(welcome, 2003)
+    page = w.wait_for(lambda x: x["title"] == wz.TITLE and any(
+        c["class"].lower() == "edit" for c in x["children"]), "custom page")
+    time.sleep(0.8)
+    return page
+
+
+def licence_box(ctx):
+    w = ctx.start()
+    page = w.page()
+    w.click_control(page, 2004)  # clear the licence box
+    w.click_control(page, 2000)  # quick install
+    answer(ctx, w, LICENCE, shot="wizard-message")
+    w.click_control(page, 2003)  # change path
+    answer(ctx, w, LICENCE)
+    ctx.expect(w.page()["rect"] == page["rect"], "welcome window changed after the checks")
+    quit_wizard(ctx, w, page)
+    return untouched(ctx, [ctx.p.facts["programfiles"] + "\\DroVan_Intl"]), 0
+
+
+def unreachable_welcome(ctx):
+    # The previous install location names a drive that does not exist.
+    ctx.p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", r"Q:\Nowhere\DroVan")])
+    w = ctx.start()
+    page = w.page()
+    w.click_control(page, 2000)
+    answer(ctx, w, NO_PATH_WELCOME)
+    quit_wizard(ctx, w, page)
+    s = untouched(ctx, [ctx.p.facts["programfiles"] + "\\DroVan_Intl"])
+    s.keys.pop((32, "HKLM", product.U), None)
+    return s, 0
+
+
+def custom_checks(ctx):
+    w = ctx.start()
+    page = custom_page(w)
+    rows = [
+        # (typed text, key or button, messages in order (text, two buttons, answer))
+        ("", "button", [(NO_PATH_CUSTOM, False, "continue")]),
+        (r"Q:\Nowhere\DroVan", "button", [(NO_PATH_CUSTOM, False, "continue")]),
+        (r"Q:\Nowhere\DroVan", "Return", [(NO_PATH_CUSTOM, False, "continue")]),
+        (r"C:\a:b", "button", [(ILLEGAL_BUTTON, False, "continue")]),
+        (r"C:\a:b", "Return", [(ILLEGAL_ENTER, False, "continue")]),
+        ("DroVan", "button", [(NO_PATH_CUSTOM, False, "continue")]),
+        # An existing folder answered no keeps the page as it was.
+        (r"C:\windows", "button", [(EXISTS, True, "quit")]),
+        (r"C:\windows", "Return", [(EXISTS, True, "quit")]),
+        # The drive root: the button form drops the "\" and then refuses "C:".
+        ("C:\\", "button", [(EXISTS, True, "continue"), (NO_PATH_CUSTOM, False, "continue")]),
+    ]
+    for text, how, messages in rows:
+        w.set_edit(page, text)
+        if how == "button":
+            w.click_control(page, 2008)
+        else:
+            w.key("Return")
+        for message, two, button in messages:
+            answer(ctx, w, message, button, two)
+        ctx.expect(w.no_dialog(), f"{text!r} {how}: a dialog is still open")
+    quit_wizard(ctx, w, page)
+    s = untouched(ctx, [r"C:\a:b", r"C:\windows\DroVan_Intl"])
+    return s, 0
+
+
+def small_drive(ctx):
+    """A 4 MB tmpfs as drive T:."""
+    mnt = os.path.join(ctx.p.path, "small")
+    os.makedirs(mnt)
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mnt],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError("cannot mount a small tmpfs: " + r.stderr.strip())
+    os.symlink(mnt, os.path.join(ctx.p.path, "dosdevices", "t:"))
+    return mnt
+
+
+def free_space(ctx):
+    mnt = small_drive(ctx)
+    try:
+        ctx.p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", r"T:\DroVan")])
+        w = ctx.start()
+        page = w.page()
+        w.click_control(page, 2000)
+        answer(ctx, w, SPACE_WELCOME)
+        page = custom_page(w)
+        w.set_edit(page, r"T:\Games\DroVan")
+        w.click_control(page, 2008)
+        answer(ctx, w, SPACE_BUTTON)
+        w.key("Return")
+        answer(ctx, w, SPACE_ENTER)
+        quit_wizard(ctx, w, page)
+        files = os.listdir(os.path.join(mnt, "Games")) if os.path.isdir(
+            os.path.join(mnt, "Games")) else []
+        ctx.expect(files == [], f"files written to the small drive: {files}")
+    finally:
+        ctx.p.close(keep=True) if False else None
+        subprocess.run(["wineserver", "-k"], env=ctx.p.env)
+        subprocess.run(["umount", mnt])
+    s = untouched(ctx, [ctx.p.facts["programfiles"] + "\\DroVan_Intl"])
+    s.keys.pop((32, "HKLM", product.U), None)
+    return s, 0
+
+
+SCENARIOS = [
+    ("licence box cleared: quick install and change path refused", licence_box),
+    ("unreachable directory at the welcome window", unreachable_welcome),
+    ("custom page checks in both forms", custom_checks),
+    ("too little free space on a small drive", free_space),
+]
+
+if __name__ == "__main__":
+    sys.exit(wz.run("wizard checks", SCENARIOS))

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""The interactive installer from start to finished install, driven by real mouse
+and keyboard input: quick install, custom install with the options cleared and
+set (install button and Enter), and the way back to the welcome window."""
+
+import sys
+import time
+
+import product
+import wizard as wz
+from machine import ABSENT
+from wizard import CUSTOM, WELCOME, near
+
+ACCENT = (92, 193, 229)
+BASE = (38, 38, 38)
+
+
+def interactive_install(ctx, d, quick, shortcuts, autorun, dir_w=None):
+    """The machine after an interactive install into d that ran to its end."""
+    p = ctx.p
+    s = product.installed(p, ctx.build, d, event=0, client=True, dir_w=dir_w)
+    s.exit = 0
+    s.file(r"C:\Windows\install.log", product.install_log(d, autorun=autorun, dir_w=dir_w))
+    s.rule("quickinstall", product.is_reporter(p.facts, "quickinstall"), 1 if quick else 0)
+    s.reporter_copies = 2 if quick else 1
+    s.rule("icon animation", lambda e: e["path"].lower().endswith("\\vezuzoz64.exe") and
+           e["cmd"].endswith('" -install_drovan_icon_animation ' + product.SHORTCUT_NAME),
+           1 if shortcuts else 0)
+    s.rule("32-bit icon animation", product.is_program("vezuzoz.exe"), 0)
+    if autorun:
+        s.value(32, "HKLM", product.RUN, "drovan", f'"{d}\\drovan.exe"')
+    if not shortcuts:
+        for path in list(s.links):
+            if "Quick Launch" in path or path.startswith(p.facts["desktop"]):
+                s.links[path] = ABSENT
+    s.journal_order = ["startinstall"] + (["quickinstall"] if quick else []) + [
+        "event /0 install", "client drovan.exe"]
+    return s
+
+
+def wait_progress(ctx, w):
+    return w.wait_for(lambda x: x["title"] == "" and wz.size(x) == (550, 400), "progress page")
+
+
+def finish(ctx, w, shots=False):
+    """Progress page through finish window to the end of the process."""
+    progress = wait_progress(ctx, w)
+    time.sleep(3)
+    if shots:
+        img = ctx.shot("wizard-progress", progress)
+        ctx.expect(near(img.getpixel((40, 347)), ACCENT, 70),
+                   f"progress bar not filled at its left end: {img.getpixel((40, 347))}")
+    fin = w.wait_for(lambda x: wz.size(x) == (306, 93), "finish window", timeout=60)
+    if shots:
+        time.sleep(0.5)
+        img = ctx.shot("wizard-finish", fin)
+        ctx.expect(img.getpixel((153, 46)) != (0, 0, 0), "finish window shows nothing")
+    return w.wait_exit(60)
+
+
+def quick_install(ctx):
+    w = ctx.start()
+    page = w.page()
+    time.sleep(1.0)
+    img = ctx.shot("wizard-welcome", page)
+    ctx.expect(near(img.getpixel(WELCOME["quick"]), ACCENT, 70),
+               f"quick-install button colour {img.getpixel(WELCOME['quick'])}")
+    ctx.expect(near(img.getpixel((450, 250)), BASE, 25),
+               f"page background colour {img.getpixel((450, 250))}")
+    w.click(page, WELCOME["quick"])
+    rc = finish(ctx, w, shots=True)
+    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
+    return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
+
+
+def custom_page(w, welcome):
+    w.click(welcome, WELCOME["background"], settle=0.1)  # focus the window first
+    w.click_control(welcome, 2003)  # change path
+    page = w.wait_for(lambda x: x["title"] == wz.TITLE and any(
+        c["class"].lower() == "edit" for c in x["children"]), "custom page")
+    time.sleep(0.8)
+    return page
+
+
+def custom_cleared(ctx):
+    w = ctx.start()
+    page = custom_page(w, w.page())
+    ctx.shot("wizard-custom", page)
+    d = r"C:\Custom Games\DroVan"
+    w.set_edit(page, d)
+    w.click(page, CUSTOM["quicklaunch"])
+    w.click(page, CUSTOM["autorun"])
+    w.click(page, CUSTOM["install"])
+    rc = finish(ctx, w)
+    return interactive_install(ctx, d, quick=False, shortcuts=False, autorun=False), rc
+
+
+def custom_enter_both_set(ctx):
+    w = ctx.start()
+    page = custom_page(w, w.page())
+    # A trailing "\" is dropped before the checks.
+    w.set_edit(page, "C:\\Enter Dir\\DroVan\\")
+    w.key("Return", settle=0.3)
+    rc = finish(ctx, w)
+    d = r"C:\Enter Dir\DroVan"
+    return interactive_install(ctx, d, quick=False, shortcuts=True, autorun=True), rc
+
+
+def back_to_welcome(ctx):
+    w = ctx.start()
+    welcome = w.page()
+    page = custom_page(w, welcome)
+    # Move the page away from where the welcome window stood, then leave a
+    # directory of its own in targetDir (a failed Enter check writes it).
+    w.drag(page, (300, 320), (-120, -90))
+    page = w.page()
+    w.set_edit(page, r"C:\a:b")
+    w.key("Return")
+    dlg = w.dialog()
+    w.click(dlg, wz.DIALOG_ONE["continue"])
+    w.click(page, CUSTOM["back"], settle=1.5)
+    back = w.wait_for(lambda x: x["title"] == wz.TITLE and not any(
+        c["class"].lower() == "edit" for c in x["children"]), "welcome window again")
+    ctx.expect(back["rect"] == page["rect"],
+               f"welcome window at {back['rect']}, custom page stood at {page['rect']}")
+    ctx.expect(not any(c["class"].lower() == "edit" for x in w.windows() for c in x["children"]),
+               "custom page still on the screen after back")
+    # Quick install now installs into the welcome window's own directory.
+    w.click(back, WELCOME["quick"])
+    rc = finish(ctx, w)
+    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
+    return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
+
+
+SCENARIOS = [
+    ("quick install: welcome, progress, finish, client", quick_install),
+    ("custom install, both options cleared, install button", custom_cleared),
+    ("custom install, both options set, Enter, trailing backslash", custom_enter_both_set),
+    ("back returns to the welcome window with its own directory", back_to_welcome),
+]
+
+if __name__ == "__main__":
+    sys.exit(wz.run("wizard installs", SCENARIOS))
