@@ -168,7 +168,6 @@ def save_rgba(img, path):
     img.convert("RGBA").save(path)
 
 
-# ---------------------------------------------------------------- artwork
 
 def shuttle_mark(size):
     """The product mark: a shuttle (梭) shape, a slanted double-pointed leaf
