@@ -168,7 +168,6 @@ def save_rgba(img, path):
     img.convert("RGBA").save(path)
 
 
-# ---------------------------------------------------------------- artwork
 
 def shuttle_mark(size):
     """The product mark: a shuttle (梭) shape, a slanted double-pointed leaf
@@ -419,26 +418,47 @@ def finish_background():
     return img
 
 
-def world_dots(w, h, rng_seed=7):
-    """Coarse dot-matrix continents for the promotion picture."""
-    import random
-    rnd = random.Random(rng_seed)
-    # rough continent blobs as ellipses on a 550 x 230 canvas
-    blobs = [
-        (250, 40, 320, 85), (282, 80, 318, 112), (294, 108, 332, 160),  # the Americas
-        (352, 42, 392, 78), (356, 80, 398, 140),  # Europe, Africa
-        (384, 32, 500, 92), (440, 88, 480, 118), (478, 128, 526, 162),  # Asia, SE Asia, Oceania
-    ]
+# Coarse continent outlines, (longitude, latitude).
+CONTINENTS = [
+    [(-168, 65), (-140, 70), (-100, 72), (-80, 68), (-62, 56), (-55, 47), (-70, 43), (-76, 35),
+     (-81, 25), (-97, 26), (-105, 20), (-95, 16), (-85, 12), (-78, 8), (-90, 15), (-106, 23),
+     (-115, 31), (-124, 40), (-125, 50), (-135, 58), (-152, 59), (-166, 60)],
+    [(-52, 82), (-25, 81), (-20, 70), (-44, 60), (-55, 68)],
+    [(-80, 10), (-62, 11), (-50, 0), (-35, -7), (-40, -22), (-56, -35), (-68, -55), (-74, -45),
+     (-71, -20), (-81, -5)],
+    [(-10, 36), (-9, 44), (-4, 48), (1, 50), (8, 55), (5, 61), (15, 70), (30, 71), (42, 66),
+     (42, 45), (28, 41), (20, 40), (13, 44), (5, 43), (-2, 37)],
+    [(-6, 50), (2, 51), (-3, 58), (-6, 56)],
+    [(-17, 15), (-10, 30), (10, 37), (32, 31), (43, 12), (51, 12), (40, -5), (40, -15),
+     (33, -28), (20, -35), (12, -18), (10, -2), (5, 5), (-8, 5)],
+    [(35, 30), (44, 13), (58, 21), (50, 30)],
+    [(42, 45), (42, 66), (60, 70), (80, 73), (100, 77), (140, 72), (178, 68), (170, 60),
+     (160, 55), (140, 50), (135, 37), (122, 30), (120, 22), (108, 18), (105, 10), (100, 3),
+     (98, 15), (92, 22), (80, 8), (73, 20), (67, 25), (57, 25), (50, 30), (48, 40)],
+    [(95, 5), (106, -6), (120, -9), (140, -8), (150, -6), (131, 0), (118, 6), (100, 2)],
+    [(114, -22), (122, -18), (131, -12), (142, -11), (146, -19), (153, -28), (150, -37),
+     (140, -38), (131, -32), (115, -34)],
+    [(130, 31), (140, 35), (143, 43), (140, 41), (135, 34)],
+]
+MAP_BOX = (228, 22, 546, 204)  # where the map sits on the 550 x 230 picture
+
+
+def project(lon, lat):
+    x0, y0, x1, y1 = MAP_BOX
+    return (x0 + (lon + 170) / 350.0 * (x1 - x0), y0 + (80 - lat) / 138.0 * (y1 - y0))
+
+
+def world_dots(w, h):
+    """Dot-matrix continents for the promotion picture."""
     mask = Image.new("L", (w, h), 0)
     d = ImageDraw.Draw(mask)
-    for b in blobs:
-        d.ellipse(b, fill=255)
-    mask = mask.filter(ImageFilter.GaussianBlur(6)).point(lambda v: 255 if v > 110 else 0)
-    dots = []
+    for outline in CONTINENTS:
+        d.polygon([project(lon, lat) for lon, lat in outline], fill=255)
     mp = mask.load()
-    for y in range(8, h - 6, 7):
-        for x in range(6 + (y // 7) % 2 * 3, w - 6, 7):
-            if mp[x, y] and rnd.random() > 0.08:
+    dots = []
+    for y in range(MAP_BOX[1], MAP_BOX[3], 5):
+        for x in range(MAP_BOX[0] + (y // 5) % 2 * 2, MAP_BOX[2], 5):
+            if 0 <= x < w and 0 <= y < h and mp[x, y]:
                 dots.append((x, y))
     return dots
 
@@ -458,10 +478,12 @@ def promotion():
     d = ImageDraw.Draw(img)
     dots = world_dots(w, h)
     for x, y in dots:
-        d.ellipse([x - 1, y - 1, x + 1, y + 1], fill=(64, 92, 104, 255))
-    # server nodes and routes
-    nodes = [(276, 62), (312, 138), (370, 60), (378, 112), (462, 66), (500, 146), (452, 100)]
-    hub = (462, 66)
+        d.rectangle([x, y, x + 1, y + 1], fill=(62, 96, 110, 255))
+    # server nodes and routes, all reaching out from the hub in Hong Kong
+    cities = [(-118, 34), (-74, 41), (-46, -23), (8, 50), (55, 25), (104, 1), (139, 36),
+              (151, -34), (114, 22)]
+    nodes = [tuple(int(round(v)) for v in project(lon, lat)) for lon, lat in cities]
+    hub = nodes[-1]
     glow = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     gd = ImageDraw.Draw(glow)
     for n in nodes:

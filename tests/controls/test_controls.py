@@ -197,7 +197,6 @@ class ControlsTest(unittest.TestCase):
         expected = self.expected_button(rect, strip, frame)
         return expected.getpixel((6, (rect[3] - rect[1]) // 2))
 
-    # -------------------------------------------------------------- placement
 
     def test_01_placement_centres_page_on_work_area_and_dialog_on_page(self):
         work = self.s.rect("workarea")
@@ -213,7 +212,6 @@ class ControlsTest(unittest.TestCase):
         modal = [fields(l) for l in self.s.lines() if l.startswith("modal ")]
         self.assertEqual(modal, [{"result": "4242", "inside": "0", "after": "1", "window": "0"}])
 
-    # --------------------------------------------------------------- drawing
 
     def test_02_initial_look_of_every_control(self):
         shot = self.s.shot(0.8)
@@ -270,7 +268,6 @@ class ControlsTest(unittest.TestCase):
             self.assertEqual(at(150, 75), skin(215).convert("RGB").getpixel((150, 75)))
             self.assertEqual(at(3, 3), skin(215).convert("RGB").getpixel((3, 3)))
 
-    # ----------------------------------------------------------------- mouse
 
     def test_03_hover_shows_hover_frame_and_leave_normal(self):
         for button_id in (2000, 2002):
@@ -381,7 +378,6 @@ class ControlsTest(unittest.TestCase):
                                        self.s.page[0] + ONE_FRAME[2], self.s.page[1] + ONE_FRAME[3])).tobytes(),
                             self.background_of(ONE_FRAME).tobytes())
 
-    # ------------------------------------------------------------------ drag
 
     def drag(self, start, dx, dy):
         self.s.move(start)
@@ -412,7 +408,6 @@ class ControlsTest(unittest.TestCase):
         self.assertEqual(len([l for l in self.s.lines() if l.startswith("moved ")]), moves)
         self.assertEqual(fields(self.s_notes(lines, before)[-1])["page"], "%d,%d" % old)
 
-    # ----------------------------------------------------------------- fades
 
     def test_13_fades_set_the_alpha_sequence_and_run_their_end_actions(self):
         lines = self.s.lines()
