@@ -19,12 +19,12 @@ import sys
 import tempfile
 import time
 
-TEMPLATE_REVISION = 2
+TEMPLATE_REVISION = 3
 # Font substitutes for the two Chinese UI fonts, from fonts-wqy-microhei and
 # fonts-wqy-zenhei, so that skinned windows draw real glyphs under Wine.
 FONT_REPLACEMENTS = {
     "微软雅黑": "WenQuanYi Micro Hei",
-    "宋体": "WenQuanYi Zen Hei",
+    "宋体": "WenQuanYi Zen Hei Sharp",
 }
 JOURNAL_WIN = r"C:\dv-journal.txt"
 
