@@ -10,6 +10,7 @@ import sys
 import time
 
 import product
+from machine import ABSENT
 import wizard as wz
 from wizard import CUSTOM, DIALOG_ONE, DIALOG_TWO, QUIT, WELCOME
 
@@ -31,11 +32,15 @@ def answer(ctx, w, text, button="continue", two=False, shot=None):
                f"message {wz.dialog_text(dlg)!r}, expected {text!r}")
     buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
     ctx.expect(len(buttons) == (2 if two else 1), f"{len(buttons)} buttons on {text!r}")
+    ctx.expect(dlg.get("regionCorners") == [False, False, False, False],
+               f"message dialog corners in its region: {dlg.get('regionCorners')}")
     if shot:
         time.sleep(0.5)
         img = ctx.shot(shot, dlg)
-        # The corners are cut: the top-left pixel is whatever lies beneath.
-        ctx.expect(img.getpixel((0, 0)) != img.getpixel((5, 5)) or True, "")
+        # White message text on the dark dialog background.
+        ctx.expect(any(img.getpixel((x, y)) == (255, 255, 255)
+                       for x in range(30, 270) for y in range(25, 90)),
+                   "no white message text in the message dialog")
     w.click(dlg, (DIALOG_TWO if two else DIALOG_ONE)[button])
     w.wait_gone(dlg["hwnd"], f"message {text!r}")
 
@@ -52,7 +57,7 @@ def untouched(ctx, dirs):
     """Nothing installed anywhere; start and cancel events only."""
     s = product.nothing_installed(ctx.p, dirs[0], reporter=None)
     for d in dirs[1:]:
-        s.file(d, product.ABSENT if hasattr(product, "ABSENT") else "<absent>")
+        s.file(d, ABSENT)
     s.exit = 0
     s.rule("cancelinstall", product.is_reporter(ctx.p.facts, "cancelinstall"), 1)
     s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 0)
@@ -157,7 +162,7 @@ def free_space(ctx):
             os.path.join(mnt, "Games")) else []
         ctx.expect(files == [], f"files written to the small drive: {files}")
     finally:
-        ctx.p.close(keep=True) if False else None
+        # The drive can only be unmounted once no Wine process holds it.
         subprocess.run(["wineserver", "-k"], env=ctx.p.env)
         subprocess.run(["umount", mnt])
     s = untouched(ctx, [ctx.p.facts["programfiles"] + "\\DroVan_Intl"])

@@ -51,6 +51,8 @@ def finish(ctx, w, shots=False):
         ctx.expect(near(img.getpixel((40, 347)), ACCENT, 70),
                    f"progress bar not filled at its left end: {img.getpixel((40, 347))}")
     fin = w.wait_for(lambda x: wz.size(x) == (306, 93), "finish window", timeout=60)
+    ctx.expect(fin.get("regionCorners") == [False, False, False, False],
+               f"finish window corners in its region: {fin.get('regionCorners')}")
     if shots:
         time.sleep(0.5)
         img = ctx.shot("wizard-finish", fin)

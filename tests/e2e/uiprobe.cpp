@@ -57,6 +57,18 @@ std::string Describe(HWND w) {
   DWORD flags = 0;
   if (GetLayeredWindowAttributes(w, nullptr, &alpha, &flags) && (flags & LWA_ALPHA))
     s += ",\"alpha\":" + std::to_string(alpha);
+  // Window region: whether the four corner pixels lie inside it.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (GetWindowRgn(w, region) != ERROR) {
+    RECT r = {};
+    GetWindowRect(w, &r);
+    int cx = r.right - r.left - 1, cy = r.bottom - r.top - 1;
+    s += std::string(",\"regionCorners\":[") + (PtInRegion(region, 0, 0) ? "true" : "false") +
+         "," + (PtInRegion(region, cx, 0) ? "true" : "false") + "," +
+         (PtInRegion(region, 0, cy) ? "true" : "false") + "," +
+         (PtInRegion(region, cx, cy) ? "true" : "false") + "]";
+  }
+  DeleteObject(region);
   HWND owner = GetWindow(w, GW_OWNER);
   s += ",\"owner\":" + std::to_string(reinterpret_cast<UINT_PTR>(owner));
   return s;

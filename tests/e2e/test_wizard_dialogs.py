@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""The quit dialog, a running client at the start, and a second instance."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import product
+import winerig
+import wizard as wz
+from wizard import DIALOG_ONE, DIALOG_TWO, QUIT
+
+PROMPT = "安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
+ALREADY = "云梭国际版安装程序已经在运行\n只能运行一个"
+
+
+def untouched(ctx, cancels, starts=1):
+    s = product.nothing_installed(ctx.p, ctx.p.facts["programfiles"] + "\\DroVan_Intl",
+                                  reporter=starts)
+    s.exit = 0
+    s.rule("cancelinstall", product.is_reporter(ctx.p.facts, "cancelinstall"), cancels)
+    s.reporter_copies = starts + cancels
+    s.journal_order = ["startinstall", "cancelinstall"]
+    return s
+
+
+def quit_dialog(ctx):
+    w = ctx.start()
+    page = w.page()
+    w.click_control(page, 2002)
+    dlg = w.dialog()
+    time.sleep(0.5)
+    img = ctx.shot("wizard-quit", dlg)
+    # Cut corners: no corner pixel belongs to the window.
+    ctx.expect(dlg.get("regionCorners") == [False, False, False, False],
+               f"quit dialog corners in its region: {dlg.get('regionCorners')}")
+    ctx.expect(any(img.getpixel((x, 47)) == (255, 255, 255) for x in range(60, 240)),
+               "no white question text in the quit dialog")
+    for keys in (["Escape"], ["Return"], ["alt+F4"]):
+        w.key(*keys)
+        ctx.expect(any(x["hwnd"] == dlg["hwnd"] for x in w.windows()),
+                   f"{keys[0]} closed the quit dialog")
+    w.click(dlg, QUIT["continue"])
+    w.wait_gone(dlg["hwnd"], "quit dialog after continue")
+    ctx.expect(not any(product.is_reporter(ctx.p.facts, "cancelinstall")(e)
+                       for e in ctx.p.journal()), "continue reported a cancel event")
+    ctx.expect(w.running(), "the installer ended after continue")
+    # Alt+F4 on the page asks the same question; quit ends the process with 0.
+    w.click(page, wz.WELCOME["background"], settle=0.2)
+    w.key("alt+F4")
+    dlg = w.dialog()
+    w.click(dlg, QUIT["quit"])
+    rc = w.wait_exit(30)
+    return untouched(ctx, cancels=1), rc
+
+
+def client_env(ctx, mark=None):
+    """The stand-in client copied out of the payload, started before the installer."""
+    src = os.path.join(ctx.build, "payload", "drovan.exe")
+    dst = ctx.p.unix(r"C:\client")
+    os.makedirs(dst, exist_ok=True)
+    shutil.copyfile(src, os.path.join(dst, "drovan.exe"))
+    env = dict(ctx.p.env)
+    env["DVINSTALL_DROVAN_LIFETIME_MS"] = "120000"
+    if mark:
+        env["DVINSTALL_DROVAN_MARK"] = mark
+    proc = subprocess.Popen(["wine", r"C:\client\drovan.exe"], env=env, stdout=ctx.p._log,
+                            stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        if any(e["path"].lower() == r"c:\client\drovan.exe" for e in ctx.p.journal()):
+            break
+        time.sleep(0.2)
+    time.sleep(1.0)
+    return proc
+
+
+def is_client_start(e):
+    return e["path"].lower() == r"c:\client\drovan.exe" and not e["note"]
+
+
+def running_client_yes(ctx):
+    client_env(ctx)
+    w = ctx.start()
+    dlg = w.dialog()
+    ctx.expect(wz.dialog_text(dlg) == PROMPT, f"prompt {wz.dialog_text(dlg)!r}")
+    ctx.expect(not any(x["title"] == wz.TITLE for x in w.windows()),
+               "the welcome window shows before the client question is answered")
+    w.click(dlg, DIALOG_TWO["continue"])
+    page = w.page()
+    time.sleep(1.0)
+    closes = [e for e in ctx.p.journal() if e["note"] == "WM_CLOSE 1"]
+    ctx.expect(len(closes) == 1, f"client close requests with wParam 1: {len(closes)}")
+    w.click_control(page, 2002)
+    w.click(w.dialog(), QUIT["quit"])
+    rc = w.wait_exit(30)
+    s = untouched(ctx, cancels=1)
+    s.rule("client started by the test", is_client_start, 1)
+    s.rule("client closed", lambda e: e["note"] == "WM_CLOSE 1", 1)
+    return s, rc
+
+
+def running_client_no(ctx):
+    client_env(ctx)
+    w = ctx.start()
+    dlg = w.dialog()
+    w.click(dlg, DIALOG_TWO["quit"])
+    rc = w.wait_exit(30)
+    s = untouched(ctx, cancels=1)
+    s.rule("client started by the test", is_client_start, 1)
+    s.rule("client closed", lambda e: e["note"].startswith("WM_CLOSE"), 0)
+    return s, rc
+
+
+def look_alike_ignored(ctx):
+    client_env(ctx, mark="other")
+    w = ctx.start()
+    page = w.page()
+    ctx.expect(w.no_dialog(), "a window whose mark holds another handle was taken for the client")
+    w.click_control(page, 2002)
+    w.click(w.dialog(), QUIT["quit"])
+    rc = w.wait_exit(30)
+    s = untouched(ctx, cancels=1)
+    s.rule("client started by the test", is_client_start, 1)
+    return s, rc
+
+
+def second_instance(ctx):
+    first = ctx.start()
+    page = first.page()
+    second = ctx.start()
+    dlg = second.wait_for(lambda x: wz.size(x) == (300, 150) and wz.dialog_text(x) == ALREADY,
+                          "already-running message")
+    buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
+    ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the already-running message")
+    second.click(dlg, DIALOG_ONE["continue"])
+    rc2 = second.wait_exit(30)
+    ctx.expect(rc2 == 1, f"second instance exit code {rc2}")
+    ctx.expect(first.running() and any(x["hwnd"] == page["hwnd"] for x in first.windows()),
+               "the first instance was disturbed")
+    # A silent run is not held back by the single-instance guard.
+    rc3, _ = ctx.p.wine(ctx.installer, ["/s", "x", r"C:\Silent?Meanwhile", "0"])
+    ctx.expect(rc3 == 1, f"silent run meanwhile ended with {rc3}")
+    ctx.expect(os.path.exists(ctx.p.unix(r"C:\Silent Meanwhile\drovan.exe")),
+               "silent run meanwhile installed nothing")
+    first.click_control(page, 2002)
+    first.click(first.dialog(), QUIT["quit"])
+    rc = first.wait_exit(30)
+    ctx.expect(rc == 0, f"first instance exit code {rc}")
+    return None, rc
+
+
+SCENARIOS = [
+    ("quit dialog: keys leave it open, continue goes on, quit ends with 0", quit_dialog),
+    ("running client, Yes: closed with wParam 1, install goes on", running_client_yes),
+    ("running client, No: start and cancel events, no window", running_client_no),
+    ("a look-alike mark holding another handle is ignored", look_alike_ignored),
+    ("second instance: message, exit 1; a silent run is not blocked", second_instance),
+]
+
+if __name__ == "__main__":
+    sys.exit(wz.run("wizard dialogs", SCENARIOS))
