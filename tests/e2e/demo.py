@@ -1,6 +1,10 @@
 #!/usr/bin/python3
 """Runs the installer once in a scratch copy of the template prefix and prints what
-it did: target directory, files, commands it ran, registry entries, links."""
+it did: target directory, files, commands it ran, registry entries, links.
+
+With --wizard the interactive installer runs instead: on the user's display (when
+DISPLAY is set) for the user to click through, or else under Xvfb, where a quick
+install is driven by X input and each page is saved as a screenshot."""
 
 import os
 import sys
@@ -16,12 +20,22 @@ def main():
     build = os.path.join(root, "build", "x86_64")
     installer = os.path.join(root, "dist", "DVInstall64.exe")
     args = sys.argv[1:] or ["/s"]
+    wizard_mode = args[0] == "--wizard"
+    on_user_display = bool(os.environ.get("DISPLAY"))
+    if wizard_mode:
+        args = []
     with winerig.Display():
         rig = winerig.Rig(build, os.path.join(build, "tests", "probe.exe"), "demo")
         p = rig.prefix("demo")
         try:
             print(f"$ DVInstall64.exe {' '.join(args)}   (Wine prefix {p.path})")
-            rc, seconds = p.wine(installer, args)
+            if wizard_mode and on_user_display:
+                print("the wizard is on your display; the summary follows when it ends")
+                rc, seconds = p.wine(installer, args, timeout=3600)
+            elif wizard_mode:
+                rc, seconds = drive_quick_install(p, installer, build)
+            else:
+                rc, seconds = p.wine(installer, args)
             time.sleep(2)  # the client starts after the installer has ended
             regs = [(view, key) for view in (32, 64)
                     for key in (product.U, product.MAKER, product.RUN)]
@@ -48,12 +62,52 @@ def main():
                         continue
                     text = machine.decode_sz(v["hex"]).rstrip("\0") if v["type"] == 1 else v["hex"]
                     print(f"  [{view}-bit] {key}\\{name} = {text}")
+            print("installed programs (Wine's own uninstaller --list):")
+            for line in installed_programs(p):
+                print(f"  {line}")
             print("links:")
             for l, r in zip(links, found):
                 if r["exists"]:
                     print(f"  {l} -> {r.get('target')}")
         finally:
             p.close()
+
+
+def installed_programs(p):
+    """Wine's list of installed programs. Under a Chinese locale Wine writes its
+    console output in code page 936, which keeps the Chinese names intact."""
+    import subprocess
+    out = os.path.join(p.path, "uninstaller-list.txt")
+    env = dict(p.env, LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8")
+    with open(out, "wb") as f:
+        subprocess.run(["wine", "uninstaller", "--list"], env=env, stdout=f,
+                       stderr=subprocess.DEVNULL, timeout=120)
+    with open(out, "rb") as f:
+        text = f.read().decode("gbk", errors="replace")
+    return [l for l in text.splitlines() if l.strip()]
+
+
+def drive_quick_install(p, installer, build):
+    """Quick install under Xvfb with a screenshot of every page."""
+    import wizard
+    shots = os.path.join(build, "demo-screens")
+    os.makedirs(shots, exist_ok=True)
+    uiprobe = os.path.join(build, "tests", "uiprobe.exe")
+    t0 = time.monotonic()
+    w = wizard.Wizard(p, installer, uiprobe)
+    page = w.page()
+    time.sleep(1)
+    wizard.screenshot(os.path.join(shots, "1-welcome.png"), page)
+    w.click_control(page, 2000)
+    progress = w.wait_for(lambda x: x["title"] == "" and wizard.size(x) == (550, 400),
+                          "progress page")
+    time.sleep(3)
+    wizard.screenshot(os.path.join(shots, "2-progress.png"), progress)
+    fin = w.wait_for(lambda x: wizard.size(x) == (306, 93), "finish window", timeout=60)
+    wizard.screenshot(os.path.join(shots, "3-finish.png"), fin)
+    rc = w.wait_exit(60)
+    print(f"screenshots of the pages: {shots}")
+    return rc, time.monotonic() - t0
 
 
 if __name__ == "__main__":
