@@ -124,7 +124,10 @@ def custom_checks(ctx):
         else:
             w.key("Return")
         for message, two, button in messages:
-            answer(ctx, w, message, button, two)
+            try:
+                answer(ctx, w, message, button, two)
+            except wz.Timeout as e:
+                raise AssertionError(f"row {text!r} {how}: {e}")
         ctx.expect(w.no_dialog(), f"{text!r} {how}: a dialog is still open")
     quit_wizard(ctx, w, page)
     s = untouched(ctx, [r"C:\a:b", r"C:\windows\DroVan_Intl"])

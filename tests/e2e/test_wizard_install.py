@@ -89,7 +89,8 @@ def custom_cleared(ctx):
     page = custom_page(w, w.page())
     ctx.shot("wizard-custom", page)
     d = r"C:\Custom Games\DroVan"
-    w.set_edit(page, d)
+    # The button form drops a trailing "\" before its checks as well.
+    w.set_edit(page, d + "\\")
     w.click(page, CUSTOM["quicklaunch"])
     w.click(page, CUSTOM["autorun"])
     w.click(page, CUSTOM["install"])
@@ -136,7 +137,7 @@ def back_to_welcome(ctx):
 
 SCENARIOS = [
     ("quick install: welcome, progress, finish, client", quick_install),
-    ("custom install, both options cleared, install button", custom_cleared),
+    ("custom install, both options cleared, install button, trailing backslash", custom_cleared),
     ("custom install, both options set, Enter, trailing backslash", custom_enter_both_set),
     ("back returns to the welcome window with its own directory", back_to_welcome),
 ]

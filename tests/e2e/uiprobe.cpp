@@ -43,7 +43,13 @@ std::string Rect(HWND w) {
 std::string Describe(HWND w) {
   wchar_t cls[256] = L"", title[1024] = L"";
   GetClassNameW(w, cls, 256);
-  GetWindowTextW(w, title, 1024);
+  // WM_GETTEXT reaches the control itself (an edit box of another process keeps
+  // its text in its own buffer); GetWindowText would only read the caption.
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG,
+                           1000, &got))
+    GetWindowTextW(w, title, 1024);
+  title[1023] = 0;
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
   std::string s = "{\"hwnd\":" + std::to_string(reinterpret_cast<UINT_PTR>(w)) +

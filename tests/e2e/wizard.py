@@ -137,12 +137,26 @@ class Wizard:
 
     def set_edit(self, window, text):
         """Replaces the custom page's path text as a user would: click into the
-        box, select everything, type the new text."""
-        self.click(window, CUSTOM["edit"], settle=0.3)
-        self.key("End", settle=0.1)
-        self.key("shift+Home", settle=0.1)
-        self.key("BackSpace", settle=0.2)
-        self.type_text(text)
+        box, select everything, type the new text. Typing on a loaded machine can
+        lose a key, so the text is read back and typed again if it differs."""
+        for _ in range(3):
+            self.click(window, CUSTOM["edit"], settle=0.3)
+            self.key("End", settle=0.1)
+            self.key("shift+Home", settle=0.1)
+            self.key("BackSpace", settle=0.2)
+            self.type_text(text)
+            if self.edit_text(window) == text:
+                return
+        raise AssertionError(f"could not type {text!r} into the path box "
+                             f"(it shows {self.edit_text(window)!r})")
+
+    def edit_text(self, window):
+        for w in self.windows():
+            if w["hwnd"] == window["hwnd"]:
+                for c in w["children"]:
+                    if c["class"].lower() == "edit":
+                        return c["title"]
+        return None
 
     # --- the end --------------------------------------------------------------------
 
