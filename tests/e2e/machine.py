@@ -85,16 +85,29 @@ def earlier_install(args, env=None):
     return step
 
 
+def read_only(*paths):
+    def step(p, ctx):
+        for path in paths:
+            p.make_read_only(path)
+    return step
+
+
 def hold_open(path, ms=60000):
     def step(p, ctx):
         ctx.holders.append(p.probe_hold(path, ms))
     return step
 
 
-def gbk_record(text, size):
-    b = text.encode("gbk") if isinstance(text, str) else text
-    assert len(b) <= size
-    return b + b"\0" * (size - len(b))
+def write_file(path, data):
+    return ("write", path, data.hex())
+
+
+def without_payload(state, d, *names):
+    """Drops payload files from the expected tree (a scenario expects them otherwise)."""
+    entries = state.trees[d][0]
+    for n in names:
+        del entries[next(k for k in entries if k.lower() == n.lower())]
+    return state
 
 
 # --- checking -----------------------------------------------------------------------
@@ -319,16 +332,19 @@ def run_scenario(rig, opts, sc):
             step(p, ctx)
         program = ctx.installer
         if sc.exe:
-            dst = p.unix(r"C:\dl")
-            os.makedirs(dst, exist_ok=True)
-            dst = os.path.join(dst, sc.exe)
+            # The installer under another name, at C:\ + sc.exe.
+            program = "C:\\" + sc.exe
+            dst = p.unix(program)
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
             try:
                 os.link(ctx.installer, dst)
             except OSError:
                 shutil.copy(ctx.installer, dst)
-            program = "C:\\dl\\" + sc.exe
         rc, seconds = p.wine(program, sc.args, sc.env, timeout=sc.timeout)
         ended = time.monotonic()
+        for h in ctx.holders:
+            h.kill()
+            h.wait()
         state = sc.expect(p)
         errors += check(p, state, rc, seconds, sc.allow_timeout)
         errors += check_journal(p, state, ended)
