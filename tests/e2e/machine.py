@@ -36,6 +36,7 @@ class State:
         self.journal_order = []
         self.journal_closed = True  # entries matching no rule are failures
         self.reporter_copies = None
+        self.journal_gaps = []  # (label a, label b, min s, max s) between first entries
 
     def file(self, path, content):
         self.files[path] = content
@@ -278,6 +279,11 @@ def check(p, state, rc, seconds, allow_timeout):
     return errors
 
 
+def journal_seconds(entry):
+    t = time.strptime(entry["time"][:19], "%Y-%m-%d %H:%M:%S")
+    return time.mktime(t) + int(entry["time"][20:23]) / 1000
+
+
 def check_journal(p, state, since_exit):
     """Waits for late entries (the client starts after the installer ended), then
     checks the journal against the rules."""
@@ -307,6 +313,11 @@ def check_journal(p, state, since_exit):
     order = [l for l in state.journal_order if l in first]
     if order != sorted(order, key=lambda l: first[l]):
         errors.append(f"journal: order {sorted(order, key=lambda l: first[l])}, expected {order}")
+    for a, b, lo, hi in state.journal_gaps:
+        if a in first and b in first:
+            gap = journal_seconds(entries[first[b]]) - journal_seconds(entries[first[a]])
+            if not lo <= gap <= hi:
+                errors.append(f"journal: {gap:.2f} s from {a} to {b}, expected {lo} to {hi} s")
     if errors:
         errors.append("journal entries:")
         errors += [f"    {e['time']} {e['path']} | {e['cmd']} | {e['note']}" for e in entries]

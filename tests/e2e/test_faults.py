@@ -37,8 +37,11 @@ def expect_unwritable(p):
 
 def expect_hanging_event(p):
     s = base(p, client=True)
-    # The event program sleeps 20 s; the worker waits for it 3 s at most.
+    # The event program sleeps 20 s; the worker waits for it 3 s, then finishes
+    # its steps, and the main thread notices within its 1 s poll and starts the
+    # client.
     s.max_seconds = 14
+    s.journal_gaps.append(("event /0 install", "client drovan.exe", 2.9, 5.5))
     return s
 
 

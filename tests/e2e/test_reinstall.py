@@ -124,22 +124,32 @@ def setup_inno():
         ("setsz", 32, "HKLM", OLD_KEY, "DisplayName", OLD_NAME))
 
 
-# --- header records that must not be used -----------------------------------------------
-# (record 1, record 2, desktop files and Uninstall subkeys that must survive, and
+# --- how header records are read -------------------------------------------------------
+# (uninstall.dat bytes, desktop files and Uninstall subkeys that must survive, and
 # those that must go)
 
-UNUSABLE = [
-    ("slash in record 1, backslash in record 2", "Old/旧版.lnk", r"Legacy\Nested",
+HEADERS = [
+    ("slash in record 1, backslash in record 2: not used",
+     product.uninstall_dat("Old/旧版.lnk", r"Legacy\Nested"),
      [r"Old\旧版.lnk", r"Legacy\Nested.lnk"], [r"Legacy\Nested", r"Legacy\Nested_is1"], [], []),
-    ("backslash in record 1, slash in record 2", r"Sub\旧版.lnk", "Legacy/Old",
+    ("backslash in record 1, slash in record 2: not used",
+     product.uninstall_dat(r"Sub\旧版.lnk", "Legacy/Old"),
      [r"Sub\旧版.lnk", r"Legacy\Old.lnk"], ["Legacy/Old", "Legacy/Old_is1"], [], []),
     # Only "Inno" exactly marks an Inno Setup log; an empty record 2 names nothing.
-    ("record 1 starting with inno, empty record 2", "inno-old.lnk", "",
-     [".lnk"], ["_is1"], ["inno-old.lnk"], []),
+    ("record 1 starting with inno is used, empty record 2 is not",
+     product.uninstall_dat("inno-old.lnk", ""), [".lnk"], ["_is1"], ["inno-old.lnk"], []),
+    # A record without a zero byte ends with its field.
+    ("records filling their fields",
+     product.uninstall_dat("F" * 60 + ".lnk", "N" * 128),
+     [], [], ["F" * 60 + ".lnk", "N" * 128 + ".lnk"], ["N" * 128, "N" * 128 + "_is1"]),
+    # A file shorter than the header: what is there is read.
+    ("file shorter than the header",
+     "旧版2.lnk".encode("gbk").ljust(64, b"\0") + b"Short",
+     [], [], ["旧版2.lnk", "Short.lnk"], ["Short", "Short_is1"]),
 ]
 
 
-def expect_unusable(keep_files, keep_keys, gone_files, gone_keys):
+def expect_header(keep_files, keep_keys, gone_files, gone_keys):
     def expect(p):
         s = base(p)
         for f in keep_files:
@@ -154,8 +164,8 @@ def expect_unusable(keep_files, keep_keys, gone_files, gone_keys):
     return expect
 
 
-def setup_unusable(rec1, rec2, files, keys):
-    reqs = [write_file(D + r"\uninstall.dat", product.uninstall_dat(rec1, rec2))]
+def setup_header(dat, files, keys):
+    reqs = [write_file(D + r"\uninstall.dat", dat)]
     reqs += [write_file(PUBLIC_DESKTOP + "\\" + f, LINK_BYTES) for f in files]
     reqs += [("mkkey", 32, "HKLM", UNINSTALL + "\\" + k) for k in keys]
     return plant(*reqs)
@@ -176,10 +186,10 @@ SCENARIOS = [
     Scenario("Inno Setup unins000.dat: application id links and keys removed", ARGS,
              expect_inno, setup=[setup_inno()]),
 ] + [
-    Scenario(f"records not used: {name}", ARGS,
-             expect_unusable(files, keys, gone_files, gone_keys),
-             setup=[setup_unusable(r1, r2, files + gone_files, keys + gone_keys)])
-    for name, r1, r2, files, keys, gone_files, gone_keys in UNUSABLE
+    Scenario(f"uninstall.dat header: {name}", ARGS,
+             expect_header(files, keys, gone_files, gone_keys),
+             setup=[setup_header(dat, files + gone_files, keys + gone_keys)])
+    for name, dat, files, keys, gone_files, gone_keys in HEADERS
 ]
 
 if __name__ == "__main__":
