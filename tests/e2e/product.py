@@ -106,7 +106,8 @@ def install_log(d, autorun=False, **uninstall_data):
 def links(facts, d):
     ql = facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch"
     group = facts["programs"] + "\\" + DISPLAY_NAME
-    client = dict(target=d + "\\drovan.exe", workdir=d, show=1, args="", icon="")
+    client = dict(target=d + "\\drovan.exe", workdir=d, show=1, args="", icon="", iconIndex=0,
+                  description="", hotkey=0)
     return {
         group + "\\" + SHORTCUT_NAME + ".lnk": client,
         group + "\\网络修复工具.lnk": dict(client, target=d + "\\LinkMedic.exe"),

@@ -35,12 +35,14 @@ def expect_unwritable(p):
     return s
 
 
-def expect_hanging_event(p):
+def expect_hanging_programs(p):
     s = base(p, client=True)
-    # The event program sleeps 20 s; the worker waits for it 3 s, then finishes
-    # its steps, and the main thread notices within its 1 s poll and starts the
-    # client.
-    s.max_seconds = 14
+    # The reporter and the event program each sleep 20 s. The main thread waits
+    # for the reporter 1 s, the worker sleeps 1 s before extracting; the worker
+    # waits for the event program 3 s, finishes its steps, and the main thread
+    # notices within its 1 s poll and starts the client.
+    s.max_seconds = 16
+    s.journal_gaps.append(("startinstall", "event /0 install", 1.9, 4.5))
     s.journal_gaps.append(("event /0 install", "client drovan.exe", 2.9, 5.5))
     return s
 
@@ -49,6 +51,16 @@ def expect_missing_event(p):
     s = without_payload(base(p, client=False), D, "eventpost.exe")
     s.file(D + r"\eventpost.exe", ("dir",))
     s.rule("event /0 install", product.is_event(D, 0), 0)
+    return s
+
+
+def expect_file_for_dir(p):
+    # The removal list's "config/" finds no directory, the payload's config\ files
+    # cannot be written, and everything else installs.
+    s = base(p, client=False)
+    config = [rel for rel in s.trees[D][0] if rel.lower().startswith("config\\")]
+    without_payload(s, D, *config)
+    s.file(D + r"\config", b"a file named config")
     return s
 
 
@@ -70,8 +82,11 @@ SCENARIOS = [
                           write_file(READONLY_IN_CONFIG, b"read-only setting")),
                     read_only(READONLY, READONLY_REMOVAL, READONLY_IN_CONFIG),
                     hold_open(LOCKED)]),
-    Scenario("hanging event program costs at most 3 s", ["/s", "x", D],
-             expect_hanging_event, env={"DVINSTALL_EVENTPOST_SLEEP_MS": "20000"}),
+    Scenario("hanging reporter and event program cost 1 s and 3 s", ["/s", "x", D],
+             expect_hanging_programs, env={"DVINSTALL_EVENTPOST_SLEEP_MS": "20000",
+                                           "DVINSTALL_REPORTER_SLEEP_MS": "20000"}),
+    Scenario("a file where a payload directory belongs", ARGS5, expect_file_for_dir,
+             setup=[plant(write_file(D + r"\config", b"a file named config"))]),
     Scenario("event program that could not be written is skipped", ARGS5,
              expect_missing_event, setup=[plant(("mkdir", D + r"\eventpost.exe"))]),
     Scenario("read-only uninstall.dat: install.log says so, the rest installs", ARGS5,
