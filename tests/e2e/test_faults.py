@@ -40,10 +40,12 @@ def expect_hanging_programs(p):
     # The reporter and the event program each sleep 20 s. The main thread waits
     # for the reporter 1 s, the worker sleeps 1 s before extracting; the worker
     # waits for the event program 3 s, finishes its steps, and the main thread
-    # notices within its 1 s poll and starts the client.
-    s.max_seconds = 16
-    s.journal_gaps.append(("startinstall", "event /0 install", 1.9, 4.5))
-    s.journal_gaps.append(("event /0 install", "client drovan.exe", 2.9, 5.5))
+    # notices within its 1 s poll and starts the client. The upper bounds leave
+    # room for a loaded machine; a wait for either program to end would exceed
+    # them by far.
+    s.max_seconds = 20
+    s.journal_gaps.append(("startinstall", "event /0 install", 1.9, 7))
+    s.journal_gaps.append(("event /0 install", "client drovan.exe", 2.9, 8))
     return s
 
 
