@@ -10,7 +10,6 @@ time bound. The driver prints every difference and exits non-zero on any.
 
 import difflib
 import os
-import re
 import shutil
 import sys
 import time

@@ -66,6 +66,14 @@ def expect_file_for_dir(p):
     return s
 
 
+def expect_no_log(p):
+    # install.log cannot be opened (a directory stands at its path): the steps
+    # that log still do their work.
+    s = base(p, client=False)
+    s.file(r"C:\Windows\install.log", ("dir",))
+    return s
+
+
 OLD_DAT = product.uninstall_dat("旧版.lnk", "旧版云梭")
 
 
@@ -91,6 +99,8 @@ SCENARIOS = [
              setup=[plant(write_file(D + r"\config", b"a file named config"))]),
     Scenario("event program that could not be written is skipped", ARGS5,
              expect_missing_event, setup=[plant(("mkdir", D + r"\eventpost.exe"))]),
+    Scenario("install.log cannot be opened: registration and uninstall data still written",
+             ARGS5, expect_no_log, setup=[plant(("mkdir", r"C:\Windows\install.log"))]),
     Scenario("read-only uninstall.dat: install.log says so, the rest installs", ARGS5,
              expect_readonly_dat,
              setup=[plant(write_file(D + r"\uninstall.dat", OLD_DAT)),

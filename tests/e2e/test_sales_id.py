@@ -6,7 +6,7 @@ import sys
 
 import machine
 import product
-from machine import ABSENT, Scenario, plant, without_payload
+from machine import Scenario, plant, without_payload
 
 D = r"C:\Sales Dir\DroVan"
 ARGS = ["/s", "x", D.replace(" ", "?"), "0"]
