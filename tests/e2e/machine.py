@@ -10,7 +10,6 @@ time bound. The driver prints every difference and exits non-zero on any.
 
 import difflib
 import os
-import re
 import shutil
 import sys
 import time
@@ -36,6 +35,7 @@ class State:
         self.journal_order = []
         self.journal_closed = True  # entries matching no rule are failures
         self.reporter_copies = None
+        self.journal_gaps = []  # (label a, label b, min s, max s) between first entries
 
     def file(self, path, content):
         self.files[path] = content
@@ -85,16 +85,29 @@ def earlier_install(args, env=None):
     return step
 
 
+def read_only(*paths):
+    def step(p, ctx):
+        for path in paths:
+            p.make_read_only(path)
+    return step
+
+
 def hold_open(path, ms=60000):
     def step(p, ctx):
         ctx.holders.append(p.probe_hold(path, ms))
     return step
 
 
-def gbk_record(text, size):
-    b = text.encode("gbk") if isinstance(text, str) else text
-    assert len(b) <= size
-    return b + b"\0" * (size - len(b))
+def write_file(path, data):
+    return ("write", path, data.hex())
+
+
+def without_payload(state, d, *names):
+    """Drops payload files from the expected tree (a scenario expects them otherwise)."""
+    entries = state.trees[d][0]
+    for n in names:
+        del entries[next(k for k in entries if k.lower() == n.lower())]
+    return state
 
 
 # --- checking -----------------------------------------------------------------------
@@ -265,6 +278,11 @@ def check(p, state, rc, seconds, allow_timeout):
     return errors
 
 
+def journal_seconds(entry):
+    t = time.strptime(entry["time"][:19], "%Y-%m-%d %H:%M:%S")
+    return time.mktime(t) + int(entry["time"][20:23]) / 1000
+
+
 def check_journal(p, state, since_exit):
     """Waits for late entries (the client starts after the installer ended), then
     checks the journal against the rules."""
@@ -294,6 +312,11 @@ def check_journal(p, state, since_exit):
     order = [l for l in state.journal_order if l in first]
     if order != sorted(order, key=lambda l: first[l]):
         errors.append(f"journal: order {sorted(order, key=lambda l: first[l])}, expected {order}")
+    for a, b, lo, hi in state.journal_gaps:
+        if a in first and b in first:
+            gap = journal_seconds(entries[first[b]]) - journal_seconds(entries[first[a]])
+            if not lo <= gap <= hi:
+                errors.append(f"journal: {gap:.2f} s from {a} to {b}, expected {lo} to {hi} s")
     if errors:
         errors.append("journal entries:")
         errors += [f"    {e['time']} {e['path']} | {e['cmd']} | {e['note']}" for e in entries]
@@ -319,16 +342,19 @@ def run_scenario(rig, opts, sc):
             step(p, ctx)
         program = ctx.installer
         if sc.exe:
-            dst = p.unix(r"C:\dl")
-            os.makedirs(dst, exist_ok=True)
-            dst = os.path.join(dst, sc.exe)
+            # The installer under another name, at C:\ + sc.exe.
+            program = "C:\\" + sc.exe
+            dst = p.unix(program)
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
             try:
                 os.link(ctx.installer, dst)
             except OSError:
                 shutil.copy(ctx.installer, dst)
-            program = "C:\\dl\\" + sc.exe
         rc, seconds = p.wine(program, sc.args, sc.env, timeout=sc.timeout)
         ended = time.monotonic()
+        for h in ctx.holders:
+            h.kill()
+            h.wait()
         state = sc.expect(p)
         errors += check(p, state, rc, seconds, sc.allow_timeout)
         errors += check_journal(p, state, ended)

@@ -57,12 +57,11 @@ def payload_index(build, name):
     return next(i for i, e in enumerate(payload(build)) if e[0].lower() == name.lower())
 
 
-def uninstall_dat():
-    b = (SHORTCUT_NAME + ".lnk").encode("gbk").ljust(64, b"\0")
-    b += DISPLAY_NAME.encode("gbk").ljust(128, b"\0")
-    for c in UNINSTALL_COMMANDS:
+def uninstall_dat(link=SHORTCUT_NAME + ".lnk", name=DISPLAY_NAME, commands=UNINSTALL_COMMANDS):
+    """uninstall.dat: a 64-byte and a 128-byte GBK record, then 128 bytes per command."""
+    b = link.encode("gbk").ljust(64, b"\0") + name.encode("gbk").ljust(128, b"\0")
+    for c in commands:
         b += c.encode("gbk").ljust(128, b"\0")
-    assert len(b) == 832
     return b
 
 
@@ -107,7 +106,8 @@ def install_log(d, autorun=False, **uninstall_data):
 def links(facts, d):
     ql = facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch"
     group = facts["programs"] + "\\" + DISPLAY_NAME
-    client = dict(target=d + "\\drovan.exe", workdir=d, show=1, args="", icon="")
+    client = dict(target=d + "\\drovan.exe", workdir=d, show=1, args="", icon="", iconIndex=0,
+                  description="", hotkey=0)
     return {
         group + "\\" + SHORTCUT_NAME + ".lnk": client,
         group + "\\网络修复工具.lnk": dict(client, target=d + "\\LinkMedic.exe"),
@@ -172,6 +172,7 @@ def installed(p, build, d, event=0, client=True, runs=1, dir_w=None):
     s = State()
     s.trees[d] = ({rel: (size, sha) for rel, size, sha in payload(build)}, False)
     s.file(d + "\\uninstall.dat", uninstall_dat())
+    assert len(uninstall_dat()) == 832
     s.file(r"C:\Windows\install.log", install_log(d, dir_w=dir_w))
     s.file(d + r"\config\subSalesID.txt", ABSENT)
     for key, name, data in registration(d):

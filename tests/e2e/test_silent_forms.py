@@ -36,11 +36,27 @@ def not_silent(d):
     return lambda p: product.nothing_installed(p, d, reporter=None)
 
 
-def accepted_without_checks(p):
-    s = machine.State()
-    s.rule("startinstall", product.is_reporter(p.facts), 1)
-    s.journal_closed = False
-    return s
+def accepted_but_too_long(d):
+    """A 259-byte target fits the argument but no path built on it does: every
+    such path is skipped, never cut, and install.log names what was skipped."""
+    def expect(p):
+        s = machine.State()
+        s.file(d, ABSENT)
+        log = ["path too long, uninstall.dat skipped"]
+        for key, name, data in product.registration(d):
+            if len(data) > 259:
+                log.append(f"value skipped, path too long: {name}")
+            else:
+                log += [f"value data: {data}", f"len :{len(data)}"]
+                s.value(32, "HKLM", key, name, data)
+        s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in log).encode("gbk"))
+        s.value(32, "HKLM", product.U, "UninstallString", ABSENT)
+        for path in product.links(p.facts, d):
+            s.links[path] = ABSENT
+        s.rule("startinstall", product.is_reporter(p.facts), 1)
+        s.reporter_copies = 1
+        return s
+    return expect
 
 
 def long_ascii(total):
@@ -101,7 +117,7 @@ SCENARIOS = [
     Scenario("target with a character outside code page 936 refused",
              ["/s", "x", "C:\\Games\\DroVan\U0001F600", "0"], refused("C:\\Games\\DroVan")),
     Scenario("target of 259 bytes accepted", ["/s", "x", long_ascii(259), "0"],
-             accepted_without_checks),
+             accepted_but_too_long(long_ascii(259))),
 ]
 
 if __name__ == "__main__":

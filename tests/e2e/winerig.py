@@ -96,7 +96,7 @@ class Rig:
         os.makedirs(self.root, exist_ok=True)
         if os.path.isdir(self.work):
             kill_servers_under(self.work)
-            shutil.rmtree(self.work, ignore_errors=True)
+            remove_tree(self.work)
         os.makedirs(self.work)
         self.template, self.facts = self._template()
 
@@ -167,6 +167,18 @@ class Rig:
         return Prefix(self, name)
 
 
+def remove_tree(path):
+    """rmtree that also removes what a scenario made immutable."""
+    if not os.path.exists(path):
+        return
+    try:
+        shutil.rmtree(path)
+    except OSError:
+        subprocess.run(["chattr", "-R", "-i", path], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        shutil.rmtree(path, ignore_errors=True)
+
+
 def kill_servers_under(directory):
     """Stops the wineserver of every prefix directly under directory (a left-over
     of an interrupted run), each by its own prefix, never by process name."""
@@ -191,7 +203,7 @@ class Prefix:
         self.path = os.path.join(rig.work, safe)
         if os.path.exists(self.path):
             kill_servers_under(rig.work)
-            shutil.rmtree(self.path)
+            remove_tree(self.path)
         subprocess.run(["cp", "-al", rig.template, self.path], check=True)
         for dirpath, _, files in os.walk(self.path):
             for f in files:
@@ -218,7 +230,7 @@ class Prefix:
                        stderr=subprocess.STDOUT)
         self._log.close()
         if not keep:
-            shutil.rmtree(self.path, ignore_errors=True)
+            remove_tree(self.path)
 
     def unix(self, winpath):
         """The host path of a C: path, resolved case-insensitively like Wine does."""
@@ -235,6 +247,16 @@ class Prefix:
                         break
             cur = nxt
         return cur
+
+    def make_read_only(self, winpath):
+        """Sets the read-only attribute, and makes the host file immutable too: Wine
+        run as root enforces the attribute for deletion but not for writing, which
+        Windows refuses with ERROR_ACCESS_DENIED (5)."""
+        r = self.probe([("readonly", winpath)])[0]
+        if not r.get("ok"):
+            raise RuntimeError(f"could not make {winpath} read-only")
+        if os.geteuid() == 0:
+            subprocess.run(["chattr", "+i", self.unix(winpath)], check=True)
 
     # --- running programs --------------------------------------------------------
 

@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""Failures inside the install leave it going: files that cannot be written or
+deleted, an event program that hangs or is missing, an uninstall.dat that
+cannot be replaced (and what install.log then says)."""
+
+import sys
+
+import machine
+import product
+from machine import Scenario, hold_open, plant, read_only, without_payload, write_file
+
+D = r"C:\Faults\DroVan"
+ARGS5 = ["/s", "x", D, "0"]
+
+
+def base(p, **kw):
+    return product.installed(p, OPTS.build, D, **kw)
+
+
+# A payload file held open without sharing by another process, a read-only
+# payload file, a read-only file of the removal list and a read-only file inside
+# a directory of the removal list: each stays as it was.
+LOCKED = D + r"\dvcore.dll"
+READONLY = D + r"\LinkMedic.exe"
+READONLY_REMOVAL = D + r"\uninst.exe"
+READONLY_IN_CONFIG = D + r"\config\old-settings.ini"
+
+
+def expect_unwritable(p):
+    s = without_payload(base(p, client=False), D, "dvcore.dll", "LinkMedic.exe")
+    s.file(LOCKED, b"locked by another program")
+    s.file(READONLY, b"read-only old tool")
+    s.file(READONLY_REMOVAL, b"read-only old uninstaller")
+    s.file(READONLY_IN_CONFIG, b"read-only setting")
+    return s
+
+
+def expect_hanging_programs(p):
+    s = base(p, client=True)
+    # The reporter and the event program each sleep 20 s. The main thread waits
+    # for the reporter 1 s, the worker sleeps 1 s before extracting; the worker
+    # waits for the event program 3 s, finishes its steps, and the main thread
+    # notices within its 1 s poll and starts the client. The upper bounds leave
+    # room for a loaded machine; a wait for either program to end would exceed
+    # them by far.
+    s.max_seconds = 20
+    s.journal_gaps.append(("startinstall", "event /0 install", 1.9, 7))
+    s.journal_gaps.append(("event /0 install", "client drovan.exe", 2.9, 8))
+    return s
+
+
+def expect_missing_event(p):
+    s = without_payload(base(p, client=False), D, "eventpost.exe")
+    s.file(D + r"\eventpost.exe", ("dir",))
+    s.rule("event /0 install", product.is_event(D, 0), 0)
+    return s
+
+
+def expect_file_for_dir(p):
+    # The removal list's "config/" finds no directory, the payload's config\ files
+    # cannot be written, and everything else installs.
+    s = base(p, client=False)
+    config = [rel for rel in s.trees[D][0] if rel.lower().startswith("config\\")]
+    without_payload(s, D, *config)
+    s.file(D + r"\config", b"a file named config")
+    return s
+
+
+def expect_no_log(p):
+    # install.log cannot be opened (a directory stands at its path): the steps
+    # that log still do their work.
+    s = base(p, client=False)
+    s.file(r"C:\Windows\install.log", ("dir",))
+    return s
+
+
+OLD_DAT = product.uninstall_dat("旧版.lnk", "旧版云梭")
+
+
+def expect_readonly_dat(p):
+    s = base(p, client=False)
+    s.file(D + r"\uninstall.dat", OLD_DAT)
+    s.file(r"C:\Windows\install.log", product.install_log(D, existed=True, failure=5))
+    return s
+
+
+SCENARIOS = [
+    Scenario("locked and read-only files stay, the rest installs", ARGS5, expect_unwritable,
+             setup=[plant(write_file(LOCKED, b"locked by another program"),
+                          write_file(READONLY, b"read-only old tool"),
+                          write_file(READONLY_REMOVAL, b"read-only old uninstaller"),
+                          write_file(READONLY_IN_CONFIG, b"read-only setting")),
+                    read_only(READONLY, READONLY_REMOVAL, READONLY_IN_CONFIG),
+                    hold_open(LOCKED)]),
+    Scenario("hanging reporter and event program cost 1 s and 3 s", ["/s", "x", D],
+             expect_hanging_programs, env={"DVINSTALL_EVENTPOST_SLEEP_MS": "20000",
+                                           "DVINSTALL_REPORTER_SLEEP_MS": "20000"}),
+    Scenario("a file where a payload directory belongs", ARGS5, expect_file_for_dir,
+             setup=[plant(write_file(D + r"\config", b"a file named config"))]),
+    Scenario("event program that could not be written is skipped", ARGS5,
+             expect_missing_event, setup=[plant(("mkdir", D + r"\eventpost.exe"))]),
+    Scenario("install.log cannot be opened: registration and uninstall data still written",
+             ARGS5, expect_no_log, setup=[plant(("mkdir", r"C:\Windows\install.log"))]),
+    Scenario("read-only uninstall.dat: install.log says so, the rest installs", ARGS5,
+             expect_readonly_dat,
+             setup=[plant(write_file(D + r"\uninstall.dat", OLD_DAT)),
+                    read_only(D + r"\uninstall.dat")]),
+]
+
+if __name__ == "__main__":
+    OPTS = machine.winerig.parse_common_args()
+    sys.exit(machine.main("failures during the install", SCENARIOS))

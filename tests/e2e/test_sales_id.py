@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""The sales identifier in the installer's own file name reaches
+config\\subSalesID.txt through the payload's tagcode.dll."""
+
+import sys
+
+import machine
+import product
+from machine import Scenario, plant, without_payload
+
+D = r"C:\Sales Dir\DroVan"
+ARGS = ["/s", "x", D.replace(" ", "?"), "0"]
+SUB = D + r"\config\subSalesID.txt"
+
+
+def with_id(ident, content):
+    """An identifier: encoded with (identifier, its byte length, 1, 0), the result
+    written in text mode."""
+    def expect(p):
+        s = product.installed(p, OPTS.build, D, client=False)
+        s.file(SUB, content)
+        s.rule("sales id encoder", product.is_encode(ident), 1)
+        return s
+    return expect
+
+
+def without_id(p):
+    return product.installed(p, OPTS.build, D, client=False)
+
+
+def tagcode_unwritable(p):
+    # The payload cannot write tagcode.dll where a directory of that name stands,
+    # so there is nothing to load and no subSalesID.txt.
+    s = without_payload(product.installed(p, OPTS.build, D, client=False), D, "tagcode.dll")
+    s.file(D + r"\tagcode.dll", ("dir",))
+    return s
+
+
+SCENARIOS = [
+    Scenario("setup+A1234.exe", ARGS, with_id("A1234", b"sid=A1234\r\n4321A\r\n"),
+             exe=r"dl\setup+A1234.exe"),
+    Scenario("setup+7.exe: a one-byte identifier", ARGS, with_id("7", b"sid=7\r\n7\r\n"),
+             exe=r"dl\setup+7.exe"),
+    Scenario("first plus sign to last full stop: a+b+c.d.exe", ARGS,
+             with_id("b+c.d", b"sid=b+c.d\r\nd.c+b\r\n"), exe=r"dl\a+b+c.d.exe"),
+    Scenario("setup+.exe: no identifier", ARGS, without_id, exe=r"dl\setup+.exe"),
+    Scenario("plus sign only in the folder name: no identifier", ARGS, without_id,
+             exe=r"dl+A99\setup.exe"),
+    Scenario("tagcode.dll could not be written: no subSalesID.txt", ARGS, tagcode_unwritable,
+             exe=r"dl\setup+A1234.exe", setup=[plant(("mkdir", D + r"\tagcode.dll"))]),
+]
+
+if __name__ == "__main__":
+    OPTS = machine.winerig.parse_common_args()
+    sys.exit(machine.main("sales identifier", SCENARIOS))
