@@ -68,9 +68,9 @@ def untouched(ctx, dirs):
 def custom_page(w):
     welcome = w.page()
     w.click_control(welcome, 2003)
-    page = w.wait_for(lambda x: x["title"] == wz.TITLE and any(
+    page = w.wait_for(lambda x: x["title"] == wz.TITLE and x.get("alpha", 255) == 255 and any(
         c["class"].lower() == "edit" for c in x["children"]), "custom page")
-    time.sleep(0.8)
+    time.sleep(0.3)
     return page
 
 

@@ -78,9 +78,9 @@ def quick_install(ctx):
 def custom_page(w, welcome):
     w.click(welcome, WELCOME["background"], settle=0.1)  # focus the window first
     w.click_control(welcome, 2003)  # change path
-    page = w.wait_for(lambda x: x["title"] == wz.TITLE and any(
+    page = w.wait_for(lambda x: x["title"] == wz.TITLE and x.get("alpha", 255) == 255 and any(
         c["class"].lower() == "edit" for c in x["children"]), "custom page")
-    time.sleep(0.8)
+    time.sleep(0.3)
     return page
 
 
@@ -122,7 +122,7 @@ def back_to_welcome(ctx):
     dlg = w.dialog()
     w.click(dlg, wz.DIALOG_ONE["continue"])
     w.click(page, CUSTOM["back"], settle=1.5)
-    back = w.wait_for(lambda x: x["title"] == wz.TITLE and not any(
+    back = w.wait_for(lambda x: x["title"] == wz.TITLE and x.get("alpha", 255) == 255 and not any(
         c["class"].lower() == "edit" for c in x["children"]), "welcome window again")
     ctx.expect(back["rect"] == page["rect"],
                f"welcome window at {back['rect']}, custom page stood at {page['rect']}")

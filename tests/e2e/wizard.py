@@ -87,9 +87,11 @@ class Wizard:
         raise Timeout(f"{what} still on the screen after {timeout} s")
 
     def page(self, timeout=30):
-        """The visible 550 x 400 page (welcome or custom: same title)."""
-        return self.wait_for(lambda w: w["title"] == TITLE and size(w) == (550, 400),
-                             "wizard page", timeout)
+        """The visible 550 x 400 page (welcome or custom: same title), once its fade
+        in is over: while the 1 ms fade timers run, Wine hands mouse input to the
+        page late, and a click could land after the test has moved on."""
+        return self.wait_for(lambda w: w["title"] == TITLE and size(w) == (550, 400) and
+                             w.get("alpha", 255) == 255, "wizard page", timeout)
 
     def dialog(self, timeout=30):
         """The visible 300 x 150 message or quit dialog."""
