@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cwchar>
 
 #include "base/text.h"
 #include "engine/file_ops.h"
@@ -52,12 +53,28 @@ void ApplyRemovalList(const PathA& dir) {
   }
 }
 
+// The folder part of a payload path: everything before its last separator.
+size_t FolderLength(const PathW& path) {
+  size_t n = path.length();
+  while (n > 0 && path[n - 1] != L'/' && path[n - 1] != L'\\') --n;
+  return n;
+}
+
 void ExtractPayload(const PathA& dir) {
   ListView list = View(kManifest.payloadList);
+  // Consecutive payload files mostly share their folder: once its chain exists,
+  // asking the file system again for every file only costs time.
+  PathW chainDone;
   for (int i = 0; i < list.count; ++i) {
     PathW path;
     if (!BuildPath(path, dir, list.records[i])) continue;
-    CreateDirectoryChain(path.c_str());
+    size_t folder = FolderLength(path);
+    bool sameFolder = !chainDone.empty() && chainDone.length() == folder &&
+                      std::wcsncmp(chainDone.c_str(), path.c_str(), folder) == 0;
+    if (!sameFolder) {
+      chainDone.clear();
+      if (CreateDirectoryChain(path.c_str())) chainDone.assign(path.c_str(), folder);
+    }
     WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str());
   }
 }

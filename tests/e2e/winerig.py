@@ -48,16 +48,19 @@ def base_env():
 
 
 class Display:
-    """An Xvfb of our own when the caller has no DISPLAY (displays :90 to :96)."""
+    """An Xvfb of our own when the caller has no DISPLAY, or always with private=True:
+    tests that click on the screen must not share it with another test's windows
+    (CTest runs test files in parallel). Displays :90 to :119."""
 
-    def __init__(self):
+    def __init__(self, private=False):
         self.proc = None
-        self.name = os.environ.get("DISPLAY")
+        self.saved = os.environ.get("DISPLAY")
+        self.name = None if private else self.saved
 
     def __enter__(self):
         if self.name:
             return self
-        for n in range(90, 97):
+        for n in range(90, 120):
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 continue
             proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten",
@@ -70,7 +73,7 @@ class Display:
                 self.proc, self.name = proc, f":{n}"
                 os.environ["DISPLAY"] = self.name
                 return self
-        raise RuntimeError("no free X display in :90-:96 for Xvfb")
+        raise RuntimeError("no free X display in :90-:119 for Xvfb")
 
     def __exit__(self, *exc):
         if self.proc:
@@ -79,7 +82,10 @@ class Display:
                 self.proc.wait(5)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
-            os.environ.pop("DISPLAY", None)
+            if self.saved:
+                os.environ["DISPLAY"] = self.saved
+            else:
+                os.environ.pop("DISPLAY", None)
 
 
 def reg_file(text):

@@ -252,7 +252,7 @@ def run(title, scenarios, argv=None):
     name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
     failed = []
     t0 = time.monotonic()
-    with winerig.Display():
+    with winerig.Display(private=True):
         rig = winerig.Rig(opts.build, opts.probe, name)
         screens = os.path.join(opts.build, "screens")
         os.makedirs(screens, exist_ok=True)
