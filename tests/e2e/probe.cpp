@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "json_quote.h"
+
 namespace {
 
 std::wstring FromUtf8(const std::string& s) {
@@ -84,22 +86,7 @@ bool FromHex(const std::string& hex, std::string& out) {
 // A JSON value written as text; objects keep their insertion order.
 class Json {
  public:
-  static std::string Quote(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20) {
-        char buf[8];
-        std::snprintf(buf, sizeof(buf), "\\u%04x", c);
-        out += buf;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-    return out + "\"";
-  }
+  static std::string Quote(const std::string& s) { return JsonQuote(s); }
   static std::string Quote(const std::wstring& s) { return Quote(ToUtf8(s)); }
 
   Json& Add(const std::string& name, const std::string& rawValue) {

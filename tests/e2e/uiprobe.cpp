@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "json_quote.h"
+
 namespace {
 
 std::string Utf8(const wchar_t* text) {
@@ -15,22 +17,7 @@ std::string Utf8(const wchar_t* text) {
   return n > 0 ? std::string(buf, static_cast<size_t>(n - 1)) : std::string();
 }
 
-std::string Json(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof(esc), "\\u%04x", c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string Json(const std::string& s) { return JsonQuote(s); }
 
 std::string Rect(HWND w) {
   RECT r = {};
