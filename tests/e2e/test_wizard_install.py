@@ -87,7 +87,13 @@ def custom_page(w, welcome):
 def custom_cleared(ctx):
     w = ctx.start()
     page = custom_page(w, w.page())
-    ctx.shot("wizard-custom", page)
+    img = ctx.shot("wizard-custom", page)
+    # The path box: white behind the text, the text in its dark blue-grey.
+    ctx.expect(img.getpixel((405, 163)) == (255, 255, 255),
+               f"path box background {img.getpixel((405, 163))}")
+    ctx.expect(any(near(img.getpixel((x, y)), (41, 57, 85), 30)
+                   for x in range(120, 220) for y in range(155, 172)),
+               "no path text of colour RGB(41,57,85) in the path box")
     d = r"C:\Custom Games\DroVan"
     # The button form drops a trailing "\" before its checks as well.
     w.set_edit(page, d + "\\")
