@@ -141,11 +141,39 @@ def back_to_welcome(ctx):
     return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
 
 
+def previous_location(ctx):
+    # An earlier install registered its directory (with a trailing "\"): the
+    # welcome window proposes it, and quick install goes there.
+    ctx.p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", "C:\\Earlier\\DroVan\\")])
+    w = ctx.start()
+    page = w.page()
+    w.click_control(page, 2000)
+    rc = finish(ctx, w)
+    d = r"C:\Earlier\DroVan"
+    return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
+
+
+def overlong_previous_location(ctx):
+    # 130 UTF-16 characters do not fit the 260-byte buffer: the default stays.
+    long_dir = "C:\\" + "L" * 127
+    ctx.p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", long_dir)])
+    w = ctx.start()
+    page = w.page()
+    w.click_control(page, 2000)
+    rc = finish(ctx, w)
+    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
+    s = interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False)
+    s.file(long_dir, ABSENT)
+    return s, rc
+
+
 SCENARIOS = [
     ("quick install: welcome, progress, finish, client", quick_install),
     ("custom install, both options cleared, install button, trailing backslash", custom_cleared),
     ("custom install, both options set, Enter, trailing backslash", custom_enter_both_set),
     ("back returns to the welcome window with its own directory", back_to_welcome),
+    ("quick install into the previous install location", previous_location),
+    ("a previous install location of 130 characters is ignored", overlong_previous_location),
 ]
 
 if __name__ == "__main__":
