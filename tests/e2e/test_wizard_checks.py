@@ -65,15 +65,6 @@ def untouched(ctx, dirs):
     return s
 
 
-def custom_page(w):
-    welcome = w.page()
-    w.click_control(welcome, 2003)
-    page = w.wait_for(lambda x: x["title"] == wz.TITLE and x.get("alpha", 255) == 255 and any(
-        c["class"].lower() == "edit" for c in x["children"]), "custom page")
-    time.sleep(0.3)
-    return page
-
-
 def licence_box(ctx):
     w = ctx.start()
     page = w.page()
@@ -102,7 +93,7 @@ def unreachable_welcome(ctx):
 
 def custom_checks(ctx):
     w = ctx.start()
-    page = custom_page(w)
+    page = w.custom_page(w.page())
     rows = [
         # (typed text, key or button, messages in order (text, two buttons, answer))
         ("", "button", [(NO_PATH_CUSTOM, False, "continue")]),
@@ -141,7 +132,8 @@ def small_drive(ctx):
     r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mnt],
                        capture_output=True, text=True)
     if r.returncode != 0:
-        raise RuntimeError("cannot mount a small tmpfs: " + r.stderr.strip())
+        raise wz.Skip("this machine does not let the test mount a small tmpfs: "
+                      + r.stderr.strip())
     os.symlink(mnt, os.path.join(ctx.p.path, "dosdevices", "t:"))
     return mnt
 
@@ -154,7 +146,7 @@ def free_space(ctx):
         page = w.page()
         w.click_control(page, 2000)
         answer(ctx, w, SPACE_WELCOME)
-        page = custom_page(w)
+        page = w.custom_page(w.page())
         w.set_edit(page, r"T:\Games\DroVan")
         w.click_control(page, 2008)
         answer(ctx, w, SPACE_BUTTON)

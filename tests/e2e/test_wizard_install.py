@@ -75,18 +75,9 @@ def quick_install(ctx):
     return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
 
 
-def custom_page(w, welcome):
-    w.click(welcome, WELCOME["background"], settle=0.1)  # focus the window first
-    w.click_control(welcome, 2003)  # change path
-    page = w.wait_for(lambda x: x["title"] == wz.TITLE and x.get("alpha", 255) == 255 and any(
-        c["class"].lower() == "edit" for c in x["children"]), "custom page")
-    time.sleep(0.3)
-    return page
-
-
 def custom_cleared(ctx):
     w = ctx.start()
-    page = custom_page(w, w.page())
+    page = w.custom_page(w.page())
     img = ctx.shot("wizard-custom", page)
     # The path box: white behind the text, the text in its dark blue-grey.
     ctx.expect(img.getpixel((405, 163)) == (255, 255, 255),
@@ -106,7 +97,7 @@ def custom_cleared(ctx):
 
 def custom_enter_both_set(ctx):
     w = ctx.start()
-    page = custom_page(w, w.page())
+    page = w.custom_page(w.page())
     # A trailing "\" is dropped before the checks.
     w.set_edit(page, "C:\\Enter Dir\\DroVan\\")
     w.key("Return", settle=0.3)
@@ -118,7 +109,7 @@ def custom_enter_both_set(ctx):
 def back_to_welcome(ctx):
     w = ctx.start()
     welcome = w.page()
-    page = custom_page(w, welcome)
+    page = w.custom_page(welcome)
     # Move the page away from where the welcome window stood, then leave a
     # directory of its own in targetDir (a failed Enter check writes it).
     w.drag(page, (300, 320), (-120, -90))

@@ -33,6 +33,10 @@ class Timeout(AssertionError):
     pass
 
 
+class Skip(Exception):
+    """The machine can't set up what the scenario needs (said, not hidden)."""
+
+
 class Wizard:
     def __init__(self, prefix, installer, uiprobe, args=(), env=None, exe_name=None):
         self.p = prefix
@@ -92,6 +96,15 @@ class Wizard:
         page late, and a click could land after the test has moved on."""
         return self.wait_for(lambda w: w["title"] == TITLE and size(w) == (550, 400) and
                              w.get("alpha", 255) == 255, "wizard page", timeout)
+
+    def custom_page(self, welcome):
+        """Change path on the welcome window, then the custom page once it is in."""
+        self.click(welcome, WELCOME["background"], settle=0.1)  # focus the window first
+        self.click_control(welcome, 2003)
+        page = self.wait_for(lambda x: x["title"] == TITLE and x.get("alpha", 255) == 255 and any(
+            c["class"].lower() == "edit" for c in x["children"]), "custom page")
+        time.sleep(0.3)
+        return page
 
     def dialog(self, timeout=30):
         """The visible 300 x 150 message or quit dialog."""
@@ -262,12 +275,15 @@ def run(title, scenarios, argv=None):
             t = time.monotonic()
             p = rig.prefix(sname)
             ctx = Ctx(p, opts, screens)
+            skipped = None
             try:
                 state, rc = fn(ctx)
                 ended = time.monotonic()
                 if state is not None:
                     ctx.errors += machine.check(p, state, rc, 0.0, False)
                     ctx.errors += machine.check_journal(p, state, ended)
+            except Skip as e:
+                skipped = str(e)
             except Exception:
                 ctx.errors.append("scenario raised:\n" + traceback.format_exc())
             finally:
@@ -276,7 +292,9 @@ def run(title, scenarios, argv=None):
                         w.proc.kill()
                 p.close(keep=bool(ctx.errors) or opts.keep)
             took = time.monotonic() - t
-            if ctx.errors:
+            if skipped and not ctx.errors:
+                print(f"skip {sname}: {skipped}", flush=True)
+            elif ctx.errors:
                 failed.append(sname)
                 print(f"FAIL {sname}  ({took:.1f} s; prefix kept: {p.path})", flush=True)
                 for e in ctx.errors:

@@ -10,6 +10,7 @@
 #include "engine/install_log.h"
 #include "engine/install_state.h"
 #include "startup/target_dir.h"
+#include "tests/unit/read_file.h"
 
 namespace {
 
@@ -26,17 +27,7 @@ bool IsDir(const std::wstring& p) {
 }
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string ReadAll(const std::wstring& p) {
-  std::string out;
-  HANDLE f = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return "<missing>";
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buf, sizeof(buf), &got, nullptr) && got) out.append(buf, got);
-  CloseHandle(f);
-  return out;
-}
+std::string ReadAll(const std::wstring& p) { return ReadFileBytes(p.c_str()); }
 
 void WriteAll(const std::wstring& p, const std::string& bytes) {
   HANDLE f = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

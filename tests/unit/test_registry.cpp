@@ -8,20 +8,11 @@
 
 #include "engine/install_log.h"
 #include "engine/registry.h"
+#include "tests/unit/read_file.h"
 
 namespace {
 
-std::string ReadLog() {
-  std::string out;
-  HANDLE f = CreateFileW(kInstallLogPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return "<missing>";
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buf, sizeof(buf), &got, nullptr) && got) out.append(buf, got);
-  CloseHandle(f);
-  return out;
-}
+std::string ReadLog() { return ReadFileBytes(kInstallLogPath); }
 
 std::wstring ReadValue32(const wchar_t* key, const wchar_t* name, DWORD* type, DWORD* size) {
   wchar_t data[512] = {};
