@@ -24,7 +24,8 @@ class Display:
                            and not os.path.exists("/tmp/.X11-unix/X%d" % n))
         self.name = ":%d" % self.number
         self.proc = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            ["Xvfb", self.name, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp",
+             "-ardelay", "60000"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             if os.path.exists("/tmp/.X11-unix/X%d" % self.number):

@@ -111,13 +111,17 @@ def back_to_welcome(ctx):
     welcome = w.page()
     page = w.custom_page(welcome)
     # Move the page away from where the welcome window stood, then leave a
-    # directory of its own in targetDir (a failed Enter check writes it).
+    # directory of its own in targetDir (every start of the install writes it, even one
+    # refused by a check).
     w.drag(page, (300, 320), (-120, -90))
     page = w.page()
     w.set_edit(page, r"C:\a:b")
-    w.key("Return")
+    w.click_control(page, 2008)
     dlg = w.dialog()
+    ctx.expect(wz.dialog_text(dlg).startswith("安装路径存在非法字符串"),
+               f"unexpected message {wz.dialog_text(dlg)!r}")
     w.click(dlg, wz.DIALOG_ONE["continue"])
+    w.wait_gone(dlg["hwnd"], "illegal-character message")
     w.click(page, CUSTOM["back"], settle=1.5)
     back = w.wait_for(lambda x: x["title"] == wz.TITLE and x.get("alpha", 255) == 255 and not any(
         c["class"].lower() == "edit" for c in x["children"]), "welcome window again")
@@ -125,6 +129,8 @@ def back_to_welcome(ctx):
                f"welcome window at {back['rect']}, custom page stood at {page['rect']}")
     ctx.expect(not any(c["class"].lower() == "edit" for x in w.windows() for c in x["children"]),
                "custom page still on the screen after back")
+    ctx.expect(not any(product.is_program("eventpost.exe")(e) for e in ctx.p.journal()),
+               "an install started before quick install was pressed")
     # Quick install now installs into the welcome window's own directory.
     w.click(back, WELCOME["quick"])
     rc = finish(ctx, w)

@@ -63,8 +63,11 @@ class Display:
         for n in range(90, 120):
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 continue
+            # No key autorepeat: on a loaded machine a key's release can arrive late
+            # enough for the server to repeat the key (a second Enter is a second install).
             proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten",
-                                     "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     "tcp", "-ardelay", "60000"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for _ in range(100):
                 if os.path.exists(f"/tmp/.X11-unix/X{n}") or proc.poll() is not None:
                     break
