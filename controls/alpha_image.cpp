@@ -21,19 +21,11 @@ void CAlphaImage::BuildSurface() {
   ScreenToClient(GetParent(hwnd_), &origin);
   if (!surface_.Create(hwnd_, width_, height_)) return;
   HDC dc = surface_.dc();
-  winui::Image background;
-  LoadPngResource(&background, kPageBackgroundImage, kPngType);
-  if (!background.IsNull()) background.BitBlt(dc, 0, 0, width_, height_, origin.x, origin.y);
-  background.Destroy();
-  // Neither scaled nor centred: a larger picture is cut at the right and bottom.
+  DrawBackgroundSection(dc, width_, height_, origin.x, origin.y);
   winui::Image picture;
   LoadPngResource(&picture, static_cast<WORD>(pictureId_), kPngType);
-  if (!picture.IsNull()) {
-    PremultiplyAlpha(&picture);
-    int w = width_ < picture.GetWidth() ? width_ : picture.GetWidth();
-    int h = height_ < picture.GetHeight() ? height_ : picture.GetHeight();
-    picture.AlphaBlend(dc, 0, 0, w, h, 0, 0, w, h, 255, AC_SRC_OVER);
-  }
+  PremultiplyAlpha(&picture);
+  BlendPictureClipped(picture, dc, width_, height_);
   picture.Destroy();
 }
 

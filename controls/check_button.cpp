@@ -37,18 +37,8 @@ void CCheckButton::BuildSurfaces(int left, int top, const wchar_t* text) {
     }
   }
   marks.Destroy();
-  HFONT font = CreateSkinFont(kFaceSong, -12);
-  int length = text ? static_cast<int>(wcslen(text)) : 0;
-  for (ControlSurface& surface : surfaces_) {
-    HDC dc = surface.dc();
-    if (!dc) continue;
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, textColour_);
-    if (length) TextOutW(dc, 17, 2, text, length);
-    if (old) SelectObject(dc, old);
-  }
-  if (font) DeleteObject(font);
+  for (ControlSurface& surface : surfaces_)
+    DrawSkinText(surface.dc(), 17, 2, text, textColour_, kFaceSong, -12);
 }
 
 bool CCheckButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {

@@ -20,11 +20,7 @@ void CNormalImage::BuildSurface() {
   FillSolidRect(dc, 0, 0, width_, height_, kColourKey);
   winui::Image picture;
   LoadPngResource(&picture, static_cast<WORD>(pictureId_), kPngType);
-  if (!picture.IsNull()) {
-    int w = width_ < picture.GetWidth() ? width_ : picture.GetWidth();
-    int h = height_ < picture.GetHeight() ? height_ : picture.GetHeight();
-    picture.AlphaBlend(dc, 0, 0, w, h, 0, 0, w, h, 255, AC_SRC_OVER);
-  }
+  BlendPictureClipped(picture, dc, width_, height_);
   picture.Destroy();
 }
 

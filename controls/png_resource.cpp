@@ -51,3 +51,10 @@ void DrawBackgroundSection(HDC dc, int width, int height, int left, int top) {
   background.BitBlt(dc, 0, 0, width, height, left, top, SRCCOPY);
   background.Destroy();
 }
+
+void BlendPictureClipped(winui::Image& picture, HDC dc, int width, int height) {
+  if (picture.IsNull()) return;
+  int w = width < picture.GetWidth() ? width : picture.GetWidth();
+  int h = height < picture.GetHeight() ? height : picture.GetHeight();
+  picture.AlphaBlend(dc, 0, 0, w, h, 0, 0, w, h, 255, AC_SRC_OVER);
+}

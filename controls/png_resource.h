@@ -21,3 +21,7 @@ void PremultiplyAlpha(winui::Image* image);
 // sits on a page painted with image 201 at its origin. Nothing is drawn when
 // the image can't be loaded.
 void DrawBackgroundSection(HDC dc, int width, int height, int left, int top);
+
+// Blends the picture to (0, 0) of dc with constant alpha 255, neither scaled nor
+// centred: a picture larger than width x height is cut at the right and bottom.
+void BlendPictureClipped(winui::Image& picture, HDC dc, int width, int height);

@@ -7,6 +7,20 @@ HFONT CreateSkinFont(const wchar_t* face, int height, bool underline) {
                      0, 0, 0, face);
 }
 
+void DrawSkinText(HDC dc, int x, int y, const wchar_t* text, COLORREF colour,
+                  const wchar_t* face, int height, bool underline, UINT align) {
+  if (!dc || !text) return;
+  HFONT font = CreateSkinFont(face, height, underline);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  UINT oldAlign = SetTextAlign(dc, align);
+  TextOutW(dc, x, y, text, lstrlenW(text));
+  SetTextAlign(dc, oldAlign);
+  if (old) SelectObject(dc, old);
+  if (font) DeleteObject(font);
+}
+
 void FillSolidRect(HDC dc, int x, int y, int width, int height, COLORREF colour) {
   RECT area = {x, y, x + width, y + height};
   COLORREF old = SetBkColor(dc, colour);

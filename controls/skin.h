@@ -17,6 +17,12 @@ constexpr wchar_t kFaceSong[] = L"宋体";
 // (ANSI_CHARSET, default width, weight, precision, quality and pitch).
 HFONT CreateSkinFont(const wchar_t* face, int height, bool underline = false);
 
+// Text on a surface: transparent background, the colour, a font of the face and
+// negative height selected for the call, TextOutW at (x, y) with the given alignment.
+void DrawSkinText(HDC dc, int x, int y, const wchar_t* text, COLORREF colour,
+                  const wchar_t* face, int height, bool underline = false,
+                  UINT align = TA_LEFT | TA_TOP);
+
 // Fills the rectangle with one colour through an opaque ExtTextOut; the
 // device context's background colour is restored.
 void FillSolidRect(HDC dc, int x, int y, int width, int height, COLORREF colour);

@@ -23,13 +23,7 @@ void CTextButton::BuildSurface(int left, int top) {
   if (!surface_.Create(hwnd_, width_, height_)) return;
   HDC dc = surface_.dc();
   DrawBackgroundSection(dc, width_, height_, left, top);
-  HFONT font = CreateSkinFont(kFaceYaHei, -12, true);
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kSkinAccent);
-  TextOutW(dc, 0, 0, kLinkText, static_cast<int>(wcslen(kLinkText)));
-  if (old) SelectObject(dc, old);
-  if (font) DeleteObject(font);
+  DrawSkinText(dc, 0, 0, kLinkText, kSkinAccent, kFaceYaHei, -12, true);
 }
 
 bool CTextButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {

@@ -19,8 +19,8 @@ void LogLineA(FILE* log, const char* text) {
 
 void LogLineW(FILE* log, const wchar_t* text) {
   if (!log) return;
-  // Registry data may be long; a line that does not fit 4096 bytes is cut at
-  // a character boundary by the conversion refusing and the fallback below.
+  // A line whose text does not fit 4096 bytes is replaced by a marker rather
+  // than cut inside a double-byte character.
   FixedStr<4096> narrow;
   if (WideToGbk(text, narrow) == WideToGbkResult::kTooLong) narrow.assign("(text too long)");
   LogLineA(log, narrow.c_str());

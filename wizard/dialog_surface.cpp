@@ -1,7 +1,5 @@
 #include "wizard/dialog_surface.h"
 
-#include <cwchar>
-
 #include "controls/png_resource.h"
 #include "controls/skin.h"
 #include "controls/window_effects.h"
@@ -55,16 +53,7 @@ void DialogSurface::DrawImage(WORD id, int x, int y, bool premultiply) {
 
 void DialogSurface::DrawText(const wchar_t* text, int x, int y, COLORREF colour,
                              const wchar_t* face, int height, UINT align) {
-  if (!dc_) return;
-  HFONT font = CreateSkinFont(face, height);
-  HGDIOBJ old = SelectObject(dc_, font);
-  SetBkMode(dc_, TRANSPARENT);
-  SetTextColor(dc_, colour);
-  UINT oldAlign = SetTextAlign(dc_, align);
-  TextOutW(dc_, x, y, text, static_cast<int>(std::wcslen(text)));
-  SetTextAlign(dc_, oldAlign);
-  SelectObject(dc_, old);
-  DeleteObject(font);
+  DrawSkinText(dc_, x, y, text, colour, face, height, false, align);
 }
 
 void DialogSurface::CopyTo(HDC dest) const {
