@@ -21,18 +21,20 @@ bool GbkToWide(const char* text, FixedWStr<N>& out) {
 
 enum class WideToGbkResult { kOk, kTooLong, kUnrepresentable };
 
-// Converts UTF-16 text to GBK. Unrepresentable characters become the system's
-// default character ("?") and are reported; a result that does not fit leaves
-// out empty and reports kTooLong.
+// Converts UTF-16 text to GBK. A character that code page 936 cannot hold is
+// reported (never replaced by a look-alike: "ñ" must not become "n" and name
+// another folder; out then holds "?" in its place); a result that does not fit
+// leaves out empty and reports kTooLong.
 template <size_t N>
 WideToGbkResult WideToGbk(const wchar_t* text, FixedStr<N>& out) {
   out.clear();
   if (!text || !*text) return WideToGbkResult::kOk;
   BOOL usedDefault = FALSE;
-  int need = WideCharToMultiByte(kGbk, 0, text, -1, nullptr, 0, nullptr, &usedDefault);
+  int need = WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr,
+                                 &usedDefault);
   if (need <= 0 || static_cast<size_t>(need) > N) return WideToGbkResult::kTooLong;
   usedDefault = FALSE;
-  WideCharToMultiByte(kGbk, 0, text, -1, out.data(), static_cast<int>(N), nullptr,
-                      &usedDefault);
+  WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, text, -1, out.data(), static_cast<int>(N),
+                      nullptr, &usedDefault);
   return usedDefault ? WideToGbkResult::kUnrepresentable : WideToGbkResult::kOk;
 }

@@ -2,31 +2,74 @@
 
 #include "base/fixed_str.h"
 #include "engine/install_log.h"
+#include "engine/path_logic.h"
+
+#include <cwchar>
+
+namespace {
+
+// Removes what stands at path so that the new file is a new entry: writing
+// through an existing hard link or symbolic link would change the file it
+// points to (a user's document, a file of another program). False, with the
+// error kept, when something stands there and cannot be removed (read-only,
+// held open, a directory, a link this system cannot remove by itself).
+bool ClearEntry(const wchar_t* path) {
+  // A directory standing where a file belongs is somebody's folder: kept.
+  DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (DeleteEntry(path)) return true;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// A new file at path, never an existing one. A second installer writing the same
+// folder can put its file there between the removal and the creation: one more
+// try, then the refusal stands.
+HANDLE CreateNewFile(const wchar_t* path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!ClearEntry(path)) return INVALID_HANDLE_VALUE;
+    HANDLE file =
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
 
 bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
   if (!found) {
     // A payload file stored without resource is an empty file.
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    HANDLE file = CreateNewFile(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
     return true;
   }
   HGLOBAL loaded = LoadResource(nullptr, found);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   DWORD size = SizeofResource(nullptr, found);
   if (!bytes) return false;
-  HANDLE file =
-      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateNewFile(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   // One write straight from the mapped image, no copy.
   DWORD written = 0;
-  BOOL ok = WriteFile(file, bytes, size, &written, nullptr) && written == size;
+  BOOL ok = WriteFile(file, bytes, size, &written, nullptr);
+  DWORD error = ok ? (written == size ? ERROR_SUCCESS : ERROR_HANDLE_DISK_FULL) : GetLastError();
   CloseHandle(file);
-  return ok != FALSE;
+  SetLastError(error);  // the caller logs why the file is incomplete
+  return error == ERROR_SUCCESS;
 }
 
 namespace {
+
+bool IsReparsePoint(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 
 bool IsDirectory(const wchar_t* path) {
   DWORD attributes = GetFileAttributesW(path);
@@ -59,6 +102,13 @@ bool CreateDirectoryChain(const wchar_t* path) {
 }
 
 void DeleteDirectoryTree(const wchar_t* path) {
+  // Never descend through a link: what it points to lies outside the tree. The
+  // link itself is removed where the system can remove it without touching
+  // its target.
+  if (InspectEntry(path) != EntryKind::kPlain) {
+    DeleteEntry(path);
+    return;
+  }
   PathW base;
   bool fits = base.assign(path) && (base.last() == L'/' || base.append(L'/'));
   PathW pattern;
@@ -73,10 +123,11 @@ void DeleteDirectoryTree(const wchar_t* path) {
         // An entry whose full path does not fit is left alone (and so is its
         // directory); a cut path could name a different file.
         if (!child.assign(base) || !child.append(name)) continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !IsReparsePoint(entry.dwFileAttributes))
           DeleteDirectoryTree(child.c_str());
         else
-          DeleteFileW(child.c_str());
+          DeleteEntry(child.c_str());
       } while (FindNextFileW(find, &entry));
       FindClose(find);
     }
@@ -85,5 +136,123 @@ void DeleteDirectoryTree(const wchar_t* path) {
   // would name drive C's remembered current directory, which may be this very
   // directory; the root of drive C never lies inside a tree being removed.
   SetCurrentDirectoryW(L"C:\\");
-  RemoveDirectoryW(path);
+  DeleteEntry(path);
+}
+
+namespace {
+
+// The path the handle's file really has, without the "\\?\" prefix ("\\?\UNC\"
+// becomes "\\").
+bool HandleFinalPath(HANDLE handle, PathW& out) {
+  out.clear();
+  wchar_t buffer[PathW::kCapacity + 8] = L"";  // API out-buffer: the prefix comes on top
+  DWORD n = GetFinalPathNameByHandleW(handle, buffer, static_cast<DWORD>(PathW::kCapacity + 8),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= PathW::kCapacity + 8) return false;
+  if (std::wcsncmp(buffer, L"\\\\?\\UNC\\", 8) == 0)
+    return out.assign(L"\\\\") && out.append(buffer + 8);
+  return out.assign(std::wcsncmp(buffer, L"\\\\?\\", 4) == 0 ? buffer + 4 : buffer);
+}
+
+HANDLE OpenEntryItself(const wchar_t* path, DWORD access) {
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, not what it points to;
+  // FILE_FLAG_BACKUP_SEMANTICS lets a directory be opened.
+  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                     nullptr);
+}
+
+// Where an entry of path's folder named like path's last component really is:
+// the folder's own final path, "\" and the name.
+bool ExpectedFinalPath(const wchar_t* path, PathW& expected) {
+  size_t n = std::wcslen(path);
+  while (n > 0 && (path[n - 1] == L'/' || path[n - 1] == L'\\')) --n;
+  size_t leaf = n;
+  while (leaf > 0 && path[leaf - 1] != L'/' && path[leaf - 1] != L'\\') --leaf;
+  if (leaf == 0 || leaf == n) return false;
+  PathW folder;
+  if (!folder.assign(path, leaf)) return false;
+  HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = HandleFinalPath(handle, expected);
+  CloseHandle(handle);
+  return ok && (expected.last() == L'\\' || expected.append(L'\\')) &&
+         expected.append(path + leaf, n - leaf);
+}
+
+// The handle names the entry itself: its final path is where its name says.
+// A link opened by a system that follows it anyway answers with the target's
+// path and so is never taken for the entry.
+bool HandleIsEntryItself(HANDLE handle, const wchar_t* path) {
+  PathW final, expected;
+  return HandleFinalPath(handle, final) && ExpectedFinalPath(path, expected) &&
+         IsPathInside(final.c_str(), expected.c_str()) && IsPathInside(expected.c_str(), final.c_str());
+}
+
+}  // namespace
+
+EntryKind InspectEntry(const wchar_t* path) {
+  DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::kMissing
+                                                                          : EntryKind::kUnknown;
+  }
+  if (IsReparsePoint(attributes)) return EntryKind::kLink;
+  HANDLE handle = OpenEntryItself(path, FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return EntryKind::kUnknown;
+  bool itself = HandleIsEntryItself(handle, path);
+  CloseHandle(handle);
+  return itself ? EntryKind::kPlain : EntryKind::kLink;
+}
+
+bool DeleteEntry(const wchar_t* path) {
+  HANDLE handle = OpenEntryItself(path, DELETE | FILE_READ_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // Deleting through a handle that reached another file (a link followed)
+  // would delete that file: refused.
+  bool deleted = false;
+  DWORD error = ERROR_CANT_ACCESS_FILE;
+  if (HandleIsEntryItself(handle, path)) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    deleted = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                         sizeof(disposition)) != FALSE;
+    error = deleted ? ERROR_SUCCESS : GetLastError();
+  }
+  CloseHandle(handle);
+  SetLastError(error);
+  return deleted;
+}
+
+bool ReplaceLinksBelow(const wchar_t* path, size_t start) {
+  for (size_t k = start; path[k]; ++k) {
+    if ((path[k] != L'/' && path[k] != L'\\') || k <= start) continue;
+    PathW prefix;
+    if (!prefix.assign(path, k)) return false;
+    switch (InspectEntry(prefix.c_str())) {
+      case EntryKind::kMissing: return true;  // the rest does not exist yet
+      case EntryKind::kPlain: break;
+      case EntryKind::kUnknown: return false;
+      case EntryKind::kLink:
+        if (!DeleteEntry(prefix.c_str())) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+bool CrossesLinkBelow(const wchar_t* path, size_t start) {
+  for (size_t k = start; path[k]; ++k) {
+    if ((path[k] != L'/' && path[k] != L'\\') || k <= start) continue;
+    PathW prefix;
+    if (!prefix.assign(path, k)) return true;
+    switch (InspectEntry(prefix.c_str())) {
+      case EntryKind::kMissing: return false;
+      case EntryKind::kPlain: break;
+      case EntryKind::kUnknown:
+      case EntryKind::kLink: return true;
+    }
+  }
+  return false;
 }

@@ -2,8 +2,10 @@
 #pragma once
 #include <windows.h>
 
-// Writes resource id of the given type from the installer's own module to path,
-// replacing any file there. A missing resource yields an empty file (success).
+// Writes resource id of the given type from the installer's own module to path
+// as a new file: what stood there (a file, a hard or symbolic link) is removed
+// first, never written through. A missing resource yields an empty file
+// (success). On failure GetLastError() tells why.
 bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path);
 
 // Creates every directory named by a prefix of path that ends just before a
@@ -11,5 +13,28 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path);
 bool CreateDirectoryChain(const wchar_t* path);
 
 // Deletes a directory with everything below it; afterwards the process's
-// current directory is the one of drive C. Failures are passed over.
+// current directory is the one of drive C. Failures are passed over. A link
+// (junction, symbolic link, mount point) met on the way, or given as path, is
+// removed itself; nothing it points to is touched.
 void DeleteDirectoryTree(const wchar_t* path);
+
+// What stands at a path. kLink: a junction, symbolic link or mount point, or
+// anything whose real place is not where its name says; kUnknown: it exists
+// but cannot be looked at (then it is treated like a link: left alone).
+enum class EntryKind { kMissing, kPlain, kLink, kUnknown };
+EntryKind InspectEntry(const wchar_t* path);
+
+// Deletes the file, empty directory or link at path itself, never what a link
+// points to: the deletion goes through a handle whose real path is checked to
+// be path's own. False (GetLastError() tells why) when nothing was deleted.
+bool DeleteEntry(const wchar_t* path);
+
+// Every existing folder of path after its first `start` characters (the install
+// directory) that is a link is removed, so that what is written there lands in
+// the install directory and not where the link points. False when a link could
+// not be removed.
+bool ReplaceLinksBelow(const wchar_t* path, size_t start);
+
+// True when one of the folders of path after its first `start` characters is a
+// link.
+bool CrossesLinkBelow(const wchar_t* path, size_t start);

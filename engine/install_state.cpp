@@ -10,6 +10,7 @@ void ResetInstallState() {
   installState.createShortcuts = kManifest.createShortcutsDefault;
   installState.autorun = kManifest.autorunDefault;
   installState.silent = false;
+  installState.outcome = InstallOutcome::kComplete;
   installState.installDone.store(false, std::memory_order_release);
 }
 

@@ -7,11 +7,21 @@
 
 #include "base/fixed_str.h"
 
+// How the worker's run ended; written before installDone, so a reader that saw
+// installDone true sees it.
+enum class InstallOutcome {
+  kComplete,           // every payload file written, registered, links created
+  kTargetRefused,      // the directory may not be installed into: nothing was done
+  kPayloadIncomplete,  // some payload files could not be written (install.log names
+                       // them); no registration and no links
+};
+
 struct InstallState {
   PathA targetDir;  // code page 936
   bool createShortcuts;
   bool autorun;
   bool silent;
+  InstallOutcome outcome;
   std::atomic<bool> installDone;
 };
 

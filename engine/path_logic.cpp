@@ -93,7 +93,7 @@ void ExpandTargetTemplate(PathA& dir, EnvLookup lookup, void* context, const cha
     EnvLookupResult found = lookup(name.c_str(), value, context);
     PathA result;
     bool ok = found == EnvLookupResult::kOk && result.assign(value) &&
-              (result.last() == '\\' || result.append('\\')) && result.append(rest);
+              (EndsWithSeparator(result.c_str()) || result.append('\\')) && result.append(rest);
     dir.clear();
     dir.assign(ok ? result.c_str() : kFallbackTargetDir);
   }
@@ -122,4 +122,137 @@ bool IsUsableRecord(const wchar_t* record) {
   for (const wchar_t* p = record; *p; ++p)
     if (*p == L'\\' || *p == L'/') return false;
   return true;
+}
+
+bool EndsWithSeparator(const char* dir) {
+  size_t n = dir ? std::strlen(dir) : 0;
+  if (n == 0) return false;
+  char c = dir[n - 1];
+  if (c == '/') return true;  // "/" is never a second byte
+  return c == '\\' && !IsGbkTrailByte(dir, n - 1);
+}
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Compares the first n bytes of a and b; ASCII letters without case, but never
+// a second byte of a double-byte character (0x41-0x5A are valid second bytes).
+bool SamePrefixGbk(const char* a, const char* b, size_t n) {
+  bool trail = false;
+  for (size_t i = 0; i < n; ++i) {
+    char x = a[i], y = b[i];
+    if (x == 0 || y == 0) return x == y;
+    bool same = trail ? x == y : (IsSeparator(x) && IsSeparator(y)) || FoldAscii(x) == FoldAscii(y);
+    if (!same) return false;
+    trail = !trail && IsGbkLeadByte(static_cast<unsigned char>(x));
+  }
+  return true;
+}
+
+// Length without trailing separators (trail-byte aware).
+size_t LengthWithoutTrailingSeparators(const char* text) {
+  size_t n = std::strlen(text);
+  while (n > 0 && IsSeparator(text[n - 1]) && !(text[n - 1] == '\\' && IsGbkTrailByte(text, n - 1)))
+    --n;
+  return n;
+}
+
+// "CON", "con.txt", "COM1 ", "lpt9.log": names Windows opens as devices.
+bool IsDeviceComponent(const char* name, size_t len) {
+  size_t base = 0;
+  while (base < len && name[base] != '.') ++base;
+  while (base > 0 && name[base - 1] == ' ') --base;
+  char folded[5] = {};
+  if (base < 3 || base > 4) return false;
+  for (size_t i = 0; i < base; ++i) folded[i] = FoldAscii(name[i]);
+  static const char* const kThree[] = {"con", "prn", "aux", "nul"};
+  if (base == 3) {
+    for (const char* device : kThree)
+      if (std::memcmp(folded, device, 3) == 0) return true;
+    return false;
+  }
+  bool numbered = std::memcmp(folded, "com", 3) == 0 || std::memcmp(folded, "lpt", 3) == 0;
+  return numbered && folded[3] >= '1' && folded[3] <= '9';
+}
+
+}  // namespace
+
+InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char* windowsDir) {
+  if (!text || !full) return InstallDirVerdict::kEmpty;
+  const char* t = text;
+  while (*t == ' ' || *t == '\t') ++t;
+  if (*t == 0 || *full == 0) return InstallDirVerdict::kEmpty;
+  // A bare drive ("C:") names that drive's current directory, which is no
+  // choice of the caller's; refused whatever it resolves to.
+  if (t[0] != 0 && t[1] == ':' && (t[2] == 0 || LengthWithoutTrailingSeparators(t) == 2))
+    return InstallDirVerdict::kDriveRoot;
+  size_t fullLen = std::strlen(full);
+  if (fullLen > 259) return InstallDirVerdict::kTooLong;
+  size_t n = LengthWithoutTrailingSeparators(full);
+  // Device paths ("\\.\CON", "\\?\...") are no install directories.
+  if (n >= 4 && IsSeparator(full[0]) && IsSeparator(full[1]) && (full[2] == '.' || full[2] == '?') &&
+      IsSeparator(full[3]))
+    return InstallDirVerdict::kDeviceName;
+  size_t firstComponent;
+  if (((full[0] | 0x20) >= 'a' && (full[0] | 0x20) <= 'z') && full[1] == ':' && IsSeparator(full[2])) {
+    if (n <= 2) return InstallDirVerdict::kDriveRoot;
+    firstComponent = 3;
+  } else if (IsSeparator(full[0]) && IsSeparator(full[1])) {
+    // "\\server\share" is the root of a share: a directory must follow it.
+    size_t i = 2, separators = 0;
+    while (i < n) {
+      if (IsSeparator(full[i]) && !(full[i] == '\\' && IsGbkTrailByte(full, i))) {
+        if (++separators == 2) break;
+      }
+      ++i;
+    }
+    if (separators < 2 || i + 1 >= n) return InstallDirVerdict::kDriveRoot;
+    firstComponent = i + 1;
+  } else {
+    return InstallDirVerdict::kNotAbsolute;
+  }
+  // No character a file name cannot hold (a second byte may be 0x7C, "|").
+  for (size_t i = firstComponent; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(full[i]);
+    if (c >= 0x40 && IsGbkTrailByte(full, i)) continue;
+    if (c < 0x20 || std::strchr("<>:\"|?*", c)) return InstallDirVerdict::kIllegalCharacter;
+  }
+  // Every component: not a device name, not "." or "..".
+  size_t start = firstComponent;
+  for (size_t i = firstComponent; i <= n; ++i) {
+    bool end = i == n || (IsSeparator(full[i]) && !(full[i] == '\\' && IsGbkTrailByte(full, i)));
+    if (!end) continue;
+    size_t len = i - start;
+    if (len == 0) return InstallDirVerdict::kNotAbsolute;
+    if ((len == 1 && full[start] == '.') || (len == 2 && full[start] == '.' && full[start + 1] == '.'))
+      return InstallDirVerdict::kNotAbsolute;
+    if (IsDeviceComponent(full + start, len)) return InstallDirVerdict::kDeviceName;
+    start = i + 1;
+  }
+  if (windowsDir && *windowsDir) {
+    size_t w = LengthWithoutTrailingSeparators(windowsDir);
+    if (w > 0 && n >= w && SamePrefixGbk(full, windowsDir, w) &&
+        (n == w || IsSeparator(full[w])))
+      return InstallDirVerdict::kWindowsDir;
+  }
+  return InstallDirVerdict::kAllowed;
+}
+
+bool IsPathInside(const wchar_t* path, const wchar_t* dir) {
+  if (!path || !dir) return false;
+  auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+  size_t d = 0;
+  while (dir[d]) ++d;
+  while (d > 0 && sep(dir[d - 1])) --d;
+  if (d == 0) return false;  // no directory holds everything
+  for (size_t i = 0; i < d; ++i) {
+    wchar_t a = path[i], b = dir[i];
+    if (a == 0) return false;
+    if (!((sep(a) && sep(b)) || fold(a) == fold(b))) return false;
+  }
+  return path[d] == 0 || sep(path[d]);
 }

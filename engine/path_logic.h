@@ -71,3 +71,34 @@ bool ExtractSalesIdentifier(const char* modulePath, FixedStr<300>& id);
 // A header record of earlier uninstall data is used only when it is not empty
 // and holds neither "\" nor "/".
 bool IsUsableRecord(const wchar_t* record);
+
+// True when dir ends with a separator ("\" or "/") that is not the second byte
+// of a double-byte character.
+bool EndsWithSeparator(const char* dir);
+
+// Why a directory may or may not be installed into. Judged on the resolved full
+// path (code page 936, "\" separators): the text a user or caller typed can
+// name the drive root or the Windows directory in many spellings ("C:",
+// "C:\Games\..", "C:/").
+enum class InstallDirVerdict {
+  kAllowed,
+  kEmpty,             // nothing but blanks
+  kDriveRoot,         // "C:", "C:\", "\\server\share\" and the like
+  kWindowsDir,        // the Windows directory or anything below it
+  kDeviceName,        // a component names a device (CON, NUL, COM1, ...) or a device path
+  kNotRepresentable,  // not code page 936 text (decided by the caller's conversion)
+  kTooLong,           // over 259 bytes
+  kNotAbsolute,       // the resolved path is not a drive or share path
+  kIllegalCharacter,  // a character no file name may hold (< > : " | ? * or a control
+                      // character), e.g. the "?" a lossy conversion leaves
+};
+
+// text: the directory as given, after "?" to blank and trimming; full: its
+// resolved full path; windowsDir: the Windows directory. All code page 936.
+InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char* windowsDir);
+
+// True when path names dir itself or something below it. Separators "/" and
+// "\" are the same, a trailing separator of either side plays no part, and ASCII
+// letters compare without case (a case difference elsewhere answers false,
+// which only ever keeps something).
+bool IsPathInside(const wchar_t* path, const wchar_t* dir);

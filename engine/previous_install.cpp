@@ -1,10 +1,11 @@
 #include "engine/previous_install.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shlobj.h>
 
 #include "base/text.h"
-#include "engine/install_state.h"
+#include "engine/file_ops.h"
 #include "engine/path_logic.h"
 #include "engine/registry.h"
 #include "engine/shortcuts.h"
@@ -20,8 +21,7 @@ void ConvertRecord(const char* bytes, size_t size, PathW& out) {
   FixedStr<130> text;
   size_t n = 0;
   while (n < size && bytes[n]) ++n;
-  text.assign(bytes, n);
-  if (!GbkToWide(text.c_str(), out)) out.clear();
+  if (!text.assign(bytes, n) || !GbkToWide(text.c_str(), out)) out.clear();
 }
 
 // unins000.dat wins over uninstall.dat; both start with a 64-byte and a
@@ -38,52 +38,137 @@ void ReadHeader(const wchar_t* dir, Header& header) {
     }
   }
   if (!found) return;
-  char bytes[192] = {};
+  char bytes[192] = {};  // the on-disk header: record 1 and record 2
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD got = 0;
-  ReadFile(file, bytes, sizeof(bytes), &got, nullptr);
+  if (!ReadFile(file, bytes, sizeof(bytes), &got, nullptr)) got = 0;
   CloseHandle(file);
+  // Bytes the file did not have stay zero: empty records.
   ConvertRecord(bytes, 64, header.record1);
   ConvertRecord(bytes + 64, 128, header.record2);
 }
 
-void DeleteInFolder(const PathW& folder, const wchar_t* name, const wchar_t* suffix) {
+bool EndsWithLnk(const wchar_t* path) {
+  size_t n = 0;
+  while (path[n]) ++n;
+  if (n < 4) return false;
+  const wchar_t* ext = path + n - 4;
+  auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
+  return ext[0] == L'.' && fold(ext[1]) == L'l' && fold(ext[2]) == L'n' && fold(ext[3]) == L'k';
+}
+
+// The target of a shell link, or empty when the file is no link.
+PathW LinkTarget(const wchar_t* linkPath) {
+  PathW target;
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+      SUCCEEDED(file->Load(linkPath, STGM_READ))) {
+    wchar_t path[PathW::kCapacity] = L"";  // API out-buffer
+    // The item list is the link's own record of its target; GetPath may answer
+    // from a narrow copy that lost characters outside the ANSI code page.
+    LPITEMIDLIST items = nullptr;
+    bool found = SUCCEEDED(link->GetIDList(&items)) && items && SHGetPathFromIDListW(items, path);
+    if (items) CoTaskMemFree(items);
+    if (!found)
+      found = link->GetPath(path, static_cast<int>(PathW::kCapacity), nullptr, SLGP_RAWPATH) == S_OK;
+    if (!found || !target.assign(path)) target.clear();
+  }
+  if (file) file->Release();
+  if (link) link->Release();
+  return target;
+}
+
+// Deletes folder\name+suffix only when it is a shell link whose target lies in
+// the install directory: record texts come from a file anybody could have
+// written, and Windows drops trailing dots and blanks, so "report.docx. . ."
+// would name a document.
+void DeleteLinkInFolder(const PathW& folder, const wchar_t* name, const wchar_t* suffix,
+                        const wchar_t* installDir) {
   PathW path;
-  if (path.assign(folder) && path.append(L'\\') && path.append(name) && path.append(suffix))
-    DeleteFileW(path.c_str());
+  if (!path.assign(folder) || !path.append(L'\\') || !path.append(name) || !path.append(suffix))
+    return;
+  wchar_t resolved[PathW::kCapacity] = L"";  // API out-buffer
+  DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(PathW::kCapacity), resolved, nullptr);
+  if (n == 0 || n >= PathW::kCapacity || !EndsWithLnk(resolved)) return;
+  // Still directly in the folder ("..", "." as a record name lead elsewhere).
+  if (!IsPathInside(resolved, folder.c_str())) return;
+  size_t slash = n;
+  while (slash > 0 && resolved[slash - 1] != L'\\') --slash;
+  if (slash == 0 || slash - 1 != folder.length()) return;
+  PathW target = LinkTarget(resolved);
+  if (!target.empty() && IsPathInside(target.c_str(), installDir)) DeleteEntry(resolved);
+}
+
+// A string value of the key at most 259 characters long; empty otherwise.
+PathW ReadKeyString(HKEY key, const wchar_t* name) {
+  PathW value;
+  DWORD type = 0;
+  DWORD size = static_cast<DWORD>((PathW::kCapacity - 1) * sizeof(wchar_t));
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
+          ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    value.clear();
+    return value;
+  }
+  value.truncate(size / sizeof(wchar_t));
+  return value;
+}
+
+// An Uninstall key belongs to the install in dir when its InstallLocation or
+// its uninstall command (quoted or not) lies there.
+bool KeyPointsInto(const wchar_t* subKey, const wchar_t* dir) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ | kRegView, &key) != ERROR_SUCCESS)
+    return false;
+  PathW location = ReadKeyString(key, L"InstallLocation");
+  PathW command = ReadKeyString(key, L"UninstallString");
+  RegCloseKey(key);
+  if (!location.empty() && IsPathInside(location.c_str(), dir)) return true;
+  // "C:\dir\Uninstall.exe" -s, quoted or not: the program's path starts the text.
+  const wchar_t* program = command.c_str();
+  if (*program == L'"') ++program;
+  return *program != 0 && IsPathInside(program, dir);
+}
+
+void DeleteKeyIfItPointsInto(const wchar_t* subKey, const wchar_t* dir) {
+  // RegDeleteKeyExW removes only a key without subkeys, in the given view.
+  if (KeyPointsInto(subKey, dir)) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, subKey, kRegView, 0);
 }
 
 }  // namespace
 
-void RemovePreviousDesktopLinks() {
-  PathW dir;
-  if (!GbkToWide(installState.targetDir.c_str(), dir)) return;
+void RemovePreviousDesktopLinks(const InstallDirs& dirs) {
   Header header;
-  ReadHeader(dir.c_str(), header);
+  ReadHeader(dirs.wideAsGiven.c_str(), header);
   if (header.record1.empty() && header.record2.empty()) return;
   PathW desktop = GetShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
   if (desktop.empty()) return;
+  HRESULT init = CoInitialize(nullptr);
   const wchar_t* r1 = header.record1.c_str();
-  if (IsUsableRecord(r1) && wcsncmp(r1, L"Inno", 4) != 0) DeleteInFolder(desktop, r1, L"");
+  if (IsUsableRecord(r1) && wcsncmp(r1, L"Inno", 4) != 0)
+    DeleteLinkInFolder(desktop, r1, L"", dirs.wide.c_str());
   if (IsUsableRecord(header.record2.c_str()))
-    DeleteInFolder(desktop, header.record2.c_str(), L".lnk");
+    DeleteLinkInFolder(desktop, header.record2.c_str(), L".lnk", dirs.wide.c_str());
+  if (SUCCEEDED(init)) CoUninitialize();
 }
 
 void RemovePreviousUninstallEntries(const wchar_t* dir) {
   Header header;
   ReadHeader(dir, header);
-  if (IsUsableRecord(header.record2.c_str())) DeleteUninstallKeys(header.record2.c_str());
+  if (IsUsableRecord(header.record2.c_str())) DeleteUninstallKeys(header.record2.c_str(), dir);
 }
 
-void DeleteUninstallKeys(const wchar_t* name) {
+void DeleteUninstallKeys(const wchar_t* name, const wchar_t* dir) {
   FixedWStr<1000> key;
   if (!key.assign(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") ||
       !key.append(name))
     return;
-  // RegDeleteKeyExW removes only a key without subkeys, in the given view.
-  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), kRegView, 0);
-  if (key.append(L"_is1")) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), kRegView, 0);
+  DeleteKeyIfItPointsInto(key.c_str(), dir);
+  if (key.append(L"_is1")) DeleteKeyIfItPointsInto(key.c_str(), dir);
 }

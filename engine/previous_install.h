@@ -1,6 +1,13 @@
-// Cleanup of what an earlier installation left outside its directory.
+// Cleanup of what an earlier installation left outside its directory. Only what
+// points into the install directory is removed: the names come from uninstall
+// data in that directory, which anybody could have written.
 #pragma once
+#include "engine/install_dirs.h"
 
-void RemovePreviousDesktopLinks();
+// Desktop links named by the earlier uninstall data whose targets lie in the
+// install directory.
+void RemovePreviousDesktopLinks(const InstallDirs& dirs);
+// The Uninstall entries (also "_is1") named by the earlier uninstall data whose
+// InstallLocation or UninstallString lies in dir.
 void RemovePreviousUninstallEntries(const wchar_t* dir);
-void DeleteUninstallKeys(const wchar_t* name);
+void DeleteUninstallKeys(const wchar_t* name, const wchar_t* dir);

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "engine/install_state.h"
+#include "engine/path_logic.h"
 
 namespace {
 template <typename StartupInfo>
@@ -43,8 +44,10 @@ void RunProcessWaitW(const wchar_t* commandLine) {
 }
 
 void LaunchInstalledProgram(const wchar_t* fileName) {
+  // The separator test is trail-byte aware: "C:\Games\DV乗" ends in byte 0x5C
+  // and still needs its "\"; a refused "\" starts nothing.
   PathA& dir = installState.targetDir;
-  if (dir.last() != '\\') dir.append('\\');
+  if (dir.empty() || (!EndsWithSeparator(dir.c_str()) && !dir.append('\\'))) return;
   PathW path;
   if (!GbkToWide(dir.c_str(), path) || !path.append(fileName)) return;
   STARTUPINFOW startup = NormalWindowStartup<STARTUPINFOW>();

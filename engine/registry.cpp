@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
+#include "engine/install_dirs.h"
 #include "engine/path_logic.h"
 #include "manifest/manifest.h"
 
@@ -84,13 +85,15 @@ void SetRegistryString(const char* rootName, const wchar_t* subKey, const wchar_
   if (key) RegCloseKey(key);
 }
 
-void WriteRegistration() {
-  const char* dir = installState.targetDir.c_str();
+void WriteRegistration(const InstallDirs& dirs) {
+  const char* dir = dirs.backslashed.c_str();
   FixedWStr<1000> uninstallKey;
   PathW displayName;
-  GbkToWide(kManifest.displayName, displayName);
-  uninstallKey.assign(kUninstallPrefix);
-  uninstallKey.append(displayName);
+  // The display name is the release's own text and always fits; were it not,
+  // no key of another name is written.
+  if (!GbkToWide(kManifest.displayName, displayName) || !uninstallKey.assign(kUninstallPrefix) ||
+      !uninstallKey.append(displayName))
+    return;
 
   PathA uninstaller, quiet, client, runValue;
   bool uninstallerOk = uninstaller.append('"') && uninstaller.append(dir) &&

@@ -14,8 +14,9 @@ HKEY RootKeyFromName(const char* rootName);
 void SetRegistryString(const char* rootName, const wchar_t* subKey, const wchar_t* valueName,
                        const wchar_t* data);
 
+struct InstallDirs;
 // The registration step: Uninstall entry, maker key, Run value when autorun.
-void WriteRegistration();
+void WriteRegistration(const InstallDirs& dirs);
 
 // True when HKLM\SOFTWARE\velmo exists (an earlier install of the maker).
 bool MakerKeyExists();

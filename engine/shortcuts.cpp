@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "base/text.h"
-#include "engine/install_state.h"
+#include "engine/install_dirs.h"
 #include "engine/path_logic.h"
 #include "engine/process.h"
 #include "manifest/manifest.h"
@@ -110,12 +110,14 @@ void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
   if (SUCCEEDED(init)) CoUninitialize();
 }
 
-void CreateStartMenuShortcuts() {
-  PathW shortcutName, dir, displayName, uninstaller;
-  GbkToWide(kManifest.shortcutName, shortcutName);
-  GbkToWide(installState.targetDir.c_str(), dir);
-  GbkToWide(kManifest.displayName, displayName);
-  GbkToWide(kManifest.uninstallerFileName, uninstaller);
+void CreateStartMenuShortcuts(const InstallDirs& dirs) {
+  const PathW& dir = dirs.wide;
+  PathW shortcutName, displayName, uninstaller;
+  // The release's own names always fit; were one not to, no link is made.
+  if (!GbkToWide(kManifest.shortcutName, shortcutName) ||
+      !GbkToWide(kManifest.displayName, displayName) ||
+      !GbkToWide(kManifest.uninstallerFileName, uninstaller))
+    return;
 
   PathW programs = GetShellFolderPath(CSIDL_COMMON_PROGRAMS);
   PathW group;
@@ -134,11 +136,10 @@ void CreateStartMenuShortcuts() {
     CreateShortcut(target.c_str(), link.c_str());
 }
 
-void CreateDesktopAndTaskbarShortcuts() {
-  PathW dir, shortcutName, target, linkName;
-  GbkToWide(installState.targetDir.c_str(), dir);
-  GbkToWide(kManifest.shortcutName, shortcutName);
-  bool targetOk = Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
+void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
+  const PathW& dir = dirs.wide;
+  PathW shortcutName, target, linkName;
+  bool targetOk = GbkToWide(kManifest.shortcutName, shortcutName) && Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
                   Join(linkName, {shortcutName.c_str(), L".lnk"});
   if (!targetOk) return;
 
@@ -173,8 +174,8 @@ void CreateDesktopAndTaskbarShortcuts() {
   if (SUCCEEDED(init)) CoUninitialize();
 }
 
-void RunIconAnimationTool() {
-  const char* dir = installState.targetDir.c_str();
+void RunIconAnimationTool(const InstallDirs& dirs) {
+  const char* dir = dirs.backslashed.c_str();
   FixedStr<310> line32, line64;
   auto compose = [&](FixedStr<310>& line, const char* tool) {
     return line.append('"') && line.append(dir) && line.append('\\') && line.append(tool) &&

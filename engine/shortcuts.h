@@ -5,6 +5,7 @@
 // The folder's path without trailing backslash, or empty.
 PathW GetShellFolderPath(int csidl);
 void CreateShortcut(const wchar_t* target, const wchar_t* linkPath);
-void CreateStartMenuShortcuts();
-void CreateDesktopAndTaskbarShortcuts();
-void RunIconAnimationTool();
+struct InstallDirs;
+void CreateStartMenuShortcuts(const InstallDirs& dirs);
+void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs);
+void RunIconAnimationTool(const InstallDirs& dirs);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "engine/file_ops.h"
 #include "engine/install_log.h"
 #include "engine/path_logic.h"
 #include "manifest/manifest.h"
@@ -36,7 +37,7 @@ void WriteUninstallData(const wchar_t* dir) {
   }
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     LogLineA(log, "path file exit");
-    DeleteFileW(path.c_str());
+    DeleteEntry(path.c_str());
   }
   FILE* data = _wfsopen(path.c_str(), L"wb", _SH_DENYNO);
   LogLineW(log, path.c_str());
@@ -48,23 +49,29 @@ void WriteUninstallData(const wchar_t* dir) {
     return;
   }
   LogLineA(log, "create file succeed");
-  char record1[64];
-  char record2[128];
+  char record1[64];   // on-disk record
+  char record2[128];  // on-disk record
   FillRecord(record1, kManifest.shortcutName, ".lnk");
   FillRecord(record2, kManifest.displayName);
-  std::fwrite(record1, 1, sizeof(record1), data);
-  std::fwrite(record2, 1, sizeof(record2), data);
+  bool written = std::fwrite(record1, 1, sizeof(record1), data) == sizeof(record1) &&
+                 std::fwrite(record2, 1, sizeof(record2), data) == sizeof(record2);
   ListView commands = View(kManifest.uninstallCommands);
   for (int i = 0; i < commands.count; ++i) {
     // Each entry is a zero-filled 260-byte field; its first 128 bytes go out.
     // An entry of 128 bytes or more would lose its terminator: cut it one byte
     // earlier so the uninstaller always reads a terminated text.
-    char record[128];
+    char record[128];  // on-disk record
     std::memcpy(record, commands.records[i], sizeof(record));
     record[127] = 0;
-    std::fwrite(record, 1, sizeof(record), data);
+    written = written && std::fwrite(record, 1, sizeof(record), data) == sizeof(record);
   }
-  std::fclose(data);
+  // A full drive shows only when the buffered bytes go out at the close.
+  written = std::fclose(data) == 0 && written;
+  if (!written) {
+    long error = static_cast<long>(GetLastError());
+    LogLineA(log, "write failed");
+    if (log) std::fprintf(log, "error code   %ld\n", error);
+  }
   Sleep(200);
   if (log) std::fclose(log);
 }
@@ -92,6 +99,9 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
   int length = 500;
   if (encode(buffer, &length, id.c_str(), static_cast<int>(id.length()), 1, 0) != 0) return false;
   if (!output.assign(config) || !output.append(L"\\subSalesID.txt")) return false;
+  // A new file, never written through a link standing at its path.
+  if (InspectEntry(output.c_str()) != EntryKind::kMissing && !DeleteEntry(output.c_str()))
+    return false;
   FILE* file = _wfsopen(output.c_str(), L"wt", _SH_DENYNO);
   if (file && buffer[0] != 0 && length > 0)
     std::fwrite(buffer, 1, static_cast<size_t>(length < 500 ? length : 500), file);

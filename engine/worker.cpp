@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "engine/file_ops.h"
+#include "engine/install_dirs.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
 #include "engine/path_logic.h"
@@ -37,18 +38,35 @@ bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
   return true;
 }
 
-void ApplyRemovalList(const PathA& dir) {
+// The directory holds an earlier install of this product: one of the files it
+// leaves (the client, its uninstall data, its uninstallers old and new), or the
+// registry names it as the product's location. Only then does the removal list
+// run: in any other folder its "data/", "log/", "config/" are somebody else's.
+bool HoldsPreviousInstall(const InstallDirs& dirs) {
+  for (const char* const* name = kManifest.previousInstallMarkers; *name; ++name) {
+    PathW path;
+    if (BuildPath(path, dirs.slashed, *name) &&
+        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return true;
+  }
+  return IsRegisteredInstallDir(dirs.wide.c_str());
+}
+
+void ApplyRemovalList(const InstallDirs& dirs) {
+  const size_t base = dirs.slashed.length();
   ListView list = View(kManifest.removalList);
   for (int i = 0; i < list.count; ++i) {
     const char* record = list.records[i];
     const char* relative = record[0] == '/' ? record + 1 : record;
     PathW path;
-    if (!BuildPath(path, dir, relative)) continue;
+    if (!BuildPath(path, dirs.slashed, relative)) continue;
+    // A folder on the way that is a link leads outside the install directory.
+    if (CrossesLinkBelow(path.c_str(), base)) continue;
     size_t n = std::strlen(record);
     if (n > 0 && record[n - 1] == '/') {
       if (PathFileExistsW(path.c_str())) DeleteDirectoryTree(path.c_str());
     } else {
-      DeleteFileW(path.c_str());
+      DeleteEntry(path.c_str());
     }
   }
 }
@@ -60,32 +78,81 @@ size_t FolderLength(const PathW& path) {
   return n;
 }
 
-void ExtractPayload(const PathA& dir) {
+// Which payload files could not be written, and why; told to install.log after
+// the uninstall data step, which starts the log afresh.
+struct PayloadReport {
+  DWORD error[kPayloadCount];  // 0: written
+  int failed;
+};
+
+constexpr DWORD kSkippedTooLong = ERROR_FILENAME_EXCED_RANGE;
+
+void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
+  const size_t base = dirs.slashed.length();
   ListView list = View(kManifest.payloadList);
+  report.failed = 0;
   // Consecutive payload files mostly share their folder: once its chain exists,
   // asking the file system again for every file only costs time.
   PathW chainDone;
+  bool folderSafe = true;
   for (int i = 0; i < list.count; ++i) {
+    report.error[i] = ERROR_SUCCESS;
     PathW path;
-    if (!BuildPath(path, dir, list.records[i])) continue;
+    if (!BuildPath(path, dirs.slashed, list.records[i])) {
+      report.error[i] = kSkippedTooLong;
+      ++report.failed;
+      continue;
+    }
     size_t folder = FolderLength(path);
     bool sameFolder = !chainDone.empty() && chainDone.length() == folder &&
                       std::wcsncmp(chainDone.c_str(), path.c_str(), folder) == 0;
     if (!sameFolder) {
       chainDone.clear();
-      if (CreateDirectoryChain(path.c_str())) chainDone.assign(path.c_str(), folder);
+      // A link standing where a payload folder belongs would send the files
+      // elsewhere: it is removed and a real folder created in its place; one
+      // that cannot be removed keeps the folder's files out.
+      folderSafe = ReplaceLinksBelow(path.c_str(), base);
+      if (folderSafe && CreateDirectoryChain(path.c_str()) && !chainDone.assign(path.c_str(), folder))
+        chainDone.clear();
     }
-    WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str());
+    if (!folderSafe) {
+      report.error[i] = ERROR_CANT_ACCESS_FILE;
+      ++report.failed;
+      continue;
+    }
+    if (!WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str())) {
+      DWORD error = GetLastError();
+      report.error[i] = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+      ++report.failed;
+    }
   }
 }
 
-void RunEventCommands(const PathA& dir) {
+void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
+  if (report.failed == 0) return;
+  FILE* log = OpenInstallLog(false);
+  if (!log) return;
+  ListView list = View(kManifest.payloadList);
+  for (int i = 0; i < list.count; ++i) {
+    if (report.error[i] == ERROR_SUCCESS) continue;
+    PathA path;
+    if (JoinPath(path, dirs.slashed.c_str(), list.records[i])) SlashesToBackslashes(path);
+    std::fprintf(log, "payload file not written: %s   %lu\n",
+                 path.empty() ? list.records[i] : path.c_str(),
+                 static_cast<unsigned long>(report.error[i]));
+  }
+  std::fprintf(log, "payload incomplete: %d of %d files not written\n", report.failed,
+               static_cast<int>(list.count));
+  std::fclose(log);
+}
+
+void RunEventCommands(const InstallDirs& dirs) {
   ListView list = MakerKeyExists() ? View(kManifest.reinstallCommands)
                                    : View(kManifest.firstInstallCommands);
   for (int i = 0; i < list.count; ++i) {
     PathA command;
     PathW commandW;
-    if (!ComposeQuotedCommand(command, dir.c_str(), 0, list.records[i]) ||
+    if (!ComposeQuotedCommand(command, dirs.slashed.c_str(), 0, list.records[i]) ||
         !GbkToWide(command.c_str(), commandW)) {
       LogPathTooLong(list.records[i]);
       continue;
@@ -96,44 +163,58 @@ void RunEventCommands(const PathA& dir) {
   }
 }
 
+void Finish(InstallOutcome outcome) {
+  installState.outcome = outcome;
+  installState.installDone.store(true, std::memory_order_release);
+}
+
 }  // namespace
 
 DWORD WINAPI InstallWorker(LPVOID parameter) {
   const INT_PTR interactive = reinterpret_cast<INT_PTR>(parameter);
-  PathA& dir = installState.targetDir;
 
-  TrimTrailingBlanks(dir);
-  RemovePreviousDesktopLinks();
+  // The directory is resolved and judged once, before any step: a drive root,
+  // the Windows directory or a text that resolves to either is never installed
+  // into, and nothing later moves the install elsewhere (the removal of a tree
+  // changes the current directory).
+  TrimTrailingBlanks(installState.targetDir);
+  PathA full;
+  InstallDirs dirs;
+  if (ResolveInstallDir(installState.targetDir.c_str(), full) != InstallDirVerdict::kAllowed ||
+      !MakeInstallDirs(full, dirs)) {
+    Finish(InstallOutcome::kTargetRefused);
+    return 0;
+  }
+  const bool previousInstall = HoldsPreviousInstall(dirs);
 
-  PathA backslashed;
-  NormaliseToSlashes(dir, backslashed);
-  if (dir.last() != '/') dir.append('/');
-  PathW dirW;
-  GbkToWide(backslashed.c_str(), dirW);
-  RemovePreviousUninstallEntries(dirW.c_str());
-
-  ApplyRemovalList(dir);
+  RemovePreviousDesktopLinks(dirs);
+  RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
+  if (previousInstall) ApplyRemovalList(dirs);
   Sleep(1000);
-  if (dir.last() != '/') dir.append('/');
-  ExtractPayload(dir);
-  RunEventCommands(dir);
+  static PayloadReport payload;  // one install per process; kept off the thread's stack
+  ExtractPayload(dirs, payload);
+  RunEventCommands(dirs);
 
-  SlashesToBackslashes(dir);
-  DropTrailingBackslash(dir);
-
-  WriteUninstallData(dirW.c_str());
-  CreateStartMenuShortcuts();
-  WriteRegistration();
-  WriteSalesIdentifier(dirW.c_str());
-
-  if (installState.silent) {
-    CreateDesktopAndTaskbarShortcuts();
-  } else if (installState.createShortcuts && interactive != 0) {
-    CreateDesktopAndTaskbarShortcuts();
-    RunIconAnimationTool();
+  WriteUninstallData(dirs.wideAsGiven.c_str());
+  LogPayloadFailures(dirs, payload);
+  // Links and registration name a working install only: with files missing the
+  // client may not start, and the caller learns it from the outcome.
+  if (payload.failed == 0) {
+    CreateStartMenuShortcuts(dirs);
+    WriteRegistration(dirs);
+    WriteSalesIdentifier(dirs.wideAsGiven.c_str());
+    if (installState.silent) {
+      CreateDesktopAndTaskbarShortcuts(dirs);
+    } else if (installState.createShortcuts && interactive != 0) {
+      CreateDesktopAndTaskbarShortcuts(dirs);
+      RunIconAnimationTool(dirs);
+    }
   }
 
-  installState.installDone.store(true, std::memory_order_release);
+  // The one write-back: the final form, which the client start reads.
+  installState.targetDir.clear();
+  if (!installState.targetDir.assign(dirs.backslashed)) installState.targetDir.clear();
+  Finish(payload.failed == 0 ? InstallOutcome::kComplete : InstallOutcome::kPayloadIncomplete);
   return 0;
 }
 

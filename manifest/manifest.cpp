@@ -64,6 +64,11 @@ const RecordList<kPayloadCount> kPayloadList = {
     },
 };
 
+const char* const kPreviousInstallMarkers[] = {
+    "drovan.exe", "uninstall.dat", "Uninstall.exe", "uninst.exe", "Uninstall_bak.exe",
+    "DroVanUninst.exe", nullptr,
+};
+
 }  // namespace
 
 const InstallManifest kManifest = {
@@ -88,4 +93,5 @@ const InstallManifest kManifest = {
     &kFirstInstallCommands,
     &kReinstallCommands,
     &kPayloadList,
+    kPreviousInstallMarkers,
 };

@@ -41,6 +41,9 @@ struct InstallManifest {
   const RecordList<1>* firstInstallCommands;
   const RecordList<1>* reinstallCommands;
   const RecordList<kPayloadCount>* payloadList;
+  // Files only an install of this product leaves in its directory (null-ended):
+  // the removal list runs only where one of them is found.
+  const char* const* previousInstallMarkers;
 };
 
 extern const InstallManifest kManifest;

@@ -3,7 +3,10 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "base/exit_code.h"
 #include "base/text.h"
+#include "engine/install_dirs.h"
+#include "engine/path_logic.h"
 #include "engine/install_state.h"
 #include "engine/process.h"
 #include "engine/worker.h"
@@ -34,38 +37,48 @@ bool IsSilentSwitch(const wchar_t* arg) {
 }
 
 // The silent target argument goes into targetDir only when it fits 259 bytes of
-// code page 936 and every character is representable; otherwise the run ends
-// without installing anything (a cut or altered path would install elsewhere).
+// code page 936, every character is representable, and the directory it names
+// may be installed into; otherwise the run ends without reporting or installing
+// anything (a cut or altered path would install elsewhere).
 bool StoreTargetArgument(const wchar_t* arg) {
   PathA converted;
   if (WideToGbk(arg, converted) != WideToGbkResult::kOk) return false;
+  QuestionMarksToSpaces(converted.data());
+  TrimTrailingBlanks(converted);
+  PathA full;
+  if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
   installState.targetDir.clear();
-  installState.targetDir.assign(converted);
-  QuestionMarksToSpaces(installState.targetDir.data());
-  return true;
+  return installState.targetDir.assign(converted);
 }
 
 void WaitForWorker() {
   while (!IsInstallDone()) Sleep(1000);
 }
 
-void RunSilent(RunForm form, int argc, wchar_t** argv) {
+ExitCode RunSilent(RunForm form, wchar_t** argv) {
   if (form == RunForm::kSD) {
     ResolveDefaultTargetDir();
-    ReportUsageEvent(kManifest.startInstallEvent);
-  } else {
-    if (!StoreTargetArgument(argv[3])) return;
-    ReportUsageEvent(kManifest.startInstallEvent);
+    PathA full;
+    if (ResolveInstallDir(installState.targetDir.c_str(), full) != InstallDirVerdict::kAllowed)
+      return ExitCode::kTargetRefused;
+  } else if (!StoreTargetArgument(argv[3])) {
+    return ExitCode::kTargetRefused;
   }
+  ReportUsageEvent(kManifest.startInstallEvent);
   installState.autorun = false;
   installState.silent = true;
   INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
-  if (!StartInstallWorker(parameter)) return;
+  if (!StartInstallWorker(parameter)) return ExitCode::kWorkerNotStarted;
   WaitForWorker();
+  switch (installState.outcome) {
+    case InstallOutcome::kComplete: break;
+    case InstallOutcome::kTargetRefused: return ExitCode::kTargetRefused;
+    case InstallOutcome::kPayloadIncomplete: return ExitCode::kPayloadIncomplete;
+  }
   bool launch = (form == RunForm::kS6 || form == RunForm::kS5) ? ReadIntArgument(argv[4]) == 1
                                                                 : kManifest.launchAfterInstall;
-  (void)argc;
   if (launch) LaunchInstalledProgram(L"drovan.exe");
+  return ExitCode::kEntryPoint;
 }
 
 }  // namespace
@@ -79,8 +92,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) 
   int argc = __argc;
   wchar_t** argv = __wargv;
   RunForm form = SelectRunForm(argv ? argc : 0, argv && argc >= 2 && IsSilentSwitch(argv[1]));
+  ExitCode exitCode = ExitCode::kEntryPoint;
   if (form != RunForm::kInteractive) {
-    RunSilent(form, argc, argv);
+    exitCode = RunSilent(form, argv);
   } else {
     CoInitialize(nullptr);
     InitCommonControlsRuntime(ICC_BAR_CLASSES);
@@ -90,5 +104,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) 
     CoUninitialize();
   }
   gdiplus.Shutdown();
-  return 1;
+  return ToInt(exitCode);
 }

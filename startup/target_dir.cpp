@@ -4,20 +4,26 @@
 
 #include "base/text.h"
 #include "engine/file_ops.h"
+#include "engine/install_dirs.h"
 #include "engine/install_state.h"
 #include "engine/path_logic.h"
 #include "engine/registry.h"
 #include "manifest/manifest.h"
 
 namespace {
+// The variable's value as code page 936 text. Read in UTF-16 and converted
+// strictly: the narrow function answers in the system's code page and puts "?"
+// or a look-alike where a character does not fit. An empty value counts as
+// unset; a value that is too long or not code page 936 text gives the fallback.
 EnvLookupResult LookupEnvironment(const char* name, PathA& value, void*) {
-  DWORD n = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(PathA::kCapacity));
-  if (n == 0) {
-    value.clear();
-    return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? EnvLookupResult::kUnset
-                                                    : EnvLookupResult::kOk;
-  }
-  if (n >= PathA::kCapacity) {
+  value.clear();
+  PathW wideName, wide;
+  if (!GbkToWide(name, wideName)) return EnvLookupResult::kTooLong;
+  DWORD n = GetEnvironmentVariableW(wideName.c_str(), wide.data(),
+                                    static_cast<DWORD>(PathW::kCapacity));
+  if (n == 0) return EnvLookupResult::kUnset;
+  if (n >= PathW::kCapacity) return EnvLookupResult::kTooLong;
+  if (WideToGbk(wide.c_str(), value) != WideToGbkResult::kOk) {
     value.clear();
     return EnvLookupResult::kTooLong;
   }
@@ -52,16 +58,23 @@ bool LoadPreviousInstallLocation() {
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) return false;
   data[size / sizeof(wchar_t) < 130 ? size / sizeof(wchar_t) : 130] = 0;
+  // A location that is not code page 936 text, or that may not be installed
+  // into (a drive root, the Windows directory), is not proposed: the default
+  // stays.
   PathA converted;
-  if (WideToGbk(data, converted) == WideToGbkResult::kTooLong) return false;
+  if (WideToGbk(data, converted) != WideToGbkResult::kOk) return false;
+  // Trail-byte aware: "E:\DV乗" keeps its last byte 0x5C.
+  DropTrailingBackslash(converted);
+  PathA full;
+  if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
   installState.targetDir.clear();
-  installState.targetDir.assign(converted);
-  size_t len = installState.targetDir.length();
-  if (len > 0 && installState.targetDir[len - 1] == '\\') installState.targetDir.truncate(len - 1);
-  return true;
+  return installState.targetDir.assign(converted);
 }
 
 bool AcceptTargetDirPath(const wchar_t* pathW) {
   if (installState.targetDir[1] != ':' || installState.targetDir[2] != '\\') return false;
+  PathA full;
+  if (ResolveInstallDir(installState.targetDir.c_str(), full) != InstallDirVerdict::kAllowed)
+    return false;
   return CreateDirectoryChain(pathW);
 }

@@ -7,20 +7,45 @@
 #include "engine/process.h"
 #include "manifest/manifest.h"
 
+namespace {
+
+bool IsAscii(const wchar_t* text) {
+  for (; *text; ++text)
+    if (*text > 0x7F) return false;
+  return true;
+}
+
+// The copy's path for the narrow command line. A narrow command line is read
+// in the system's code page, which is 936 only on Chinese Windows: a path with
+// characters beyond ASCII (a user name such as "José") goes as its short form,
+// which is plain ASCII, and as code page 936 text only where there is none.
+bool NarrowCommandPath(const wchar_t* path, PathA& narrow) {
+  if (IsAscii(path)) return WideToGbk(path, narrow) == WideToGbkResult::kOk;
+  wchar_t shortPath[PathW::kCapacity] = L"";  // API out-buffer
+  DWORD n = GetShortPathNameW(path, shortPath, static_cast<DWORD>(PathW::kCapacity));
+  if (n > 0 && n < PathW::kCapacity && IsAscii(shortPath))
+    return WideToGbk(shortPath, narrow) == WideToGbkResult::kOk;
+  return WideToGbk(path, narrow) == WideToGbkResult::kOk;
+}
+
+}  // namespace
+
 void ReportUsageEvent(const char* eventText) {
-  char tempDir[MAX_PATH + 1] = "";
-  DWORD n = GetTempPathA(MAX_PATH, tempDir);
-  if (n == 0 || n >= MAX_PATH) return;
-  char copyPath[MAX_PATH + 1] = "";
-  if (!GetTempFileNameA(tempDir, "Ver", 0, copyPath)) return;
-  PathW copyPathW;
-  if (GbkToWide(copyPath, copyPathW)) WriteResourceToFile(kReporterId, L"EXE", copyPathW.c_str());
-  MoveFileExA(copyPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  // The temporary folder and file name come from the wide functions: the ANSI
+  // ones answer in the system's code page, which is not 936 everywhere.
+  wchar_t tempDir[PathW::kCapacity] = L"";  // API out-buffer
+  DWORD n = GetTempPathW(static_cast<DWORD>(PathW::kCapacity), tempDir);
+  if (n == 0 || n >= PathW::kCapacity) return;
+  wchar_t copyPath[MAX_PATH] = L"";  // API out-buffer: GetTempFileNameW writes MAX_PATH
+  if (!GetTempFileNameW(tempDir, L"Ver", 0, copyPath)) return;
+  WriteResourceToFile(kReporterId, L"EXE", copyPath);
+  MoveFileExW(copyPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   // A temporary folder so long that the command line would not fit 259 bytes
   // reports nothing; the copy stays registered for deletion at restart.
+  PathA narrowPath;
   FixedStr<260> command;
-  if (!command.append('"') || !command.append(copyPath) || !command.append("\" ") ||
-      !command.append(eventText))
+  if (!NarrowCommandPath(copyPath, narrowPath) || !command.append('"') ||
+      !command.append(narrowPath) || !command.append("\" ") || !command.append(eventText))
     return;
   RunProcessWaitA(command.c_str());
 }

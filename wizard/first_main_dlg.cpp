@@ -168,7 +168,8 @@ void FirstMainDlg::QuickInstall() {
     return;
   }
   PathW dir = TargetDirWide();
-  if (installState.targetDir.empty() || dir.empty() || !CreateDirectoryChain(dir.c_str())) {
+  // The same judgement as every other form: no drive root, no Windows directory.
+  if (installState.targetDir.empty() || dir.empty() || !AcceptTargetDirPath(dir.c_str())) {
     ShowSkinnedMessage(L"安装路径不存在\n请设置安装路径", MB_OK, GetActiveWindow());
     return;
   }

@@ -58,10 +58,14 @@ class State:
 
 class Scenario:
     def __init__(self, name, args, expect, setup=(), env=None, exe=None, timeout=120,
-                 allow_timeout=False):
+                 allow_timeout=False, cwd=None, own_files=False, action=None):
         self.name, self.args, self.expect = name, list(args), expect
         self.setup, self.env, self.exe = list(setup), dict(env or {}), exe
         self.timeout, self.allow_timeout = timeout, allow_timeout
+        # cwd: the C: folder the installer starts in; own_files: a prefix of its own
+        # files (rows that aim at files the template holds); action(p, ctx, program)
+        # replaces the single installer run and returns (exit code, seconds).
+        self.cwd, self.own_files, self.action = cwd, own_files, action
 
 
 # --- setup steps ------------------------------------------------------------------
@@ -334,7 +338,7 @@ class Context:
 
 def run_scenario(rig, opts, sc):
     ctx = Context(opts)
-    p = rig.prefix(sc.name)
+    p = rig.prefix(sc.name, own_files=sc.own_files)
     errors = []
     seconds = 0.0
     try:
@@ -350,7 +354,10 @@ def run_scenario(rig, opts, sc):
                 os.link(ctx.installer, dst)
             except OSError:
                 shutil.copy(ctx.installer, dst)
-        rc, seconds = p.wine(program, sc.args, sc.env, timeout=sc.timeout)
+        if sc.action:
+            rc, seconds = sc.action(p, ctx, program)
+        else:
+            rc, seconds = p.wine(program, sc.args, sc.env, timeout=sc.timeout, cwd=sc.cwd)
         ended = time.monotonic()
         for h in ctx.holders:
             h.kill()

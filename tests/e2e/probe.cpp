@@ -393,6 +393,26 @@ bool MakeParents(const std::wstring& path, bool includeLast) {
   return true;
 }
 
+// A shell link at a[1] to the target a[2] (a precondition of the cleanup tests).
+void MakeLink(const std::vector<std::wstring>& a, Json& out) {
+  if (a.size() < 3) {
+    out.Str("error", "usage");
+    return;
+  }
+  bool ok = MakeParents(a[1], false);
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  HRESULT hr = ok ? CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IShellLinkW, reinterpret_cast<void**>(&link))
+                  : E_FAIL;
+  if (SUCCEEDED(hr)) hr = link->SetPath(a[2].c_str());
+  if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  if (SUCCEEDED(hr)) hr = file->Save(a[1].c_str(), TRUE);
+  if (file) file->Release();
+  if (link) link->Release();
+  out.Bool("ok", SUCCEEDED(hr));
+}
+
 void Write(const std::vector<std::wstring>& a, Json& out) {
   std::string bytes;
   if (a.size() < 3 || !FromHex(ToUtf8(a[2]), bytes)) {
@@ -464,6 +484,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (op == L"folder") ShellFolder(a, out);
     else if (op == L"env") Env(a, out);
     else if (op == L"write") Write(a, out);
+    else if (op == L"mklink") MakeLink(a, out);
     else if (op == L"mkdir" && a.size() >= 2) out.Bool("ok", MakeParents(a[1], true));
     else if (op == L"readonly" && a.size() >= 2)
       out.Bool("ok", SetFileAttributesW(a[1].c_str(), FILE_ATTRIBUTE_READONLY) != 0);

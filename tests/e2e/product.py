@@ -194,6 +194,37 @@ def installed(p, build, d, event=0, client=True, runs=1, dir_w=None):
     return s
 
 
+def incomplete(p, build, d, failed, event=0, dir_w=None):
+    """Some payload files could not be written: failed is [(relative path, Windows
+    error code)]. The rest of the payload and uninstall.dat are there, install.log
+    names each failed file; no registration, no links, no client start; exit 4."""
+    s = installed(p, build, d, event=event, client=False, dir_w=dir_w)
+    s.exit = 4
+    entries = s.trees[d][0]
+    names = {k.lower(): k for k in entries}
+    for rel, _ in failed:
+        entries.pop(names.get(rel.lower(), rel), None)
+    lines = log_lines_uninstall_data(d, dir_w=dir_w)
+    lines += [f"payload file not written: {d}\\{rel}   {err}" for rel, err in failed]
+    lines.append(f"payload incomplete: {len(failed)} of 141 files not written")
+    s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
+    for key, name, _ in registration(d):
+        s.values.pop((32, "HKLM", key), None)
+    s.exact_keys.discard((32, "HKLM", U))
+    for view in (32, 64):
+        s.key(view, "HKLM", U, False)
+        s.key(view, "HKLM", MAKER, False)
+    for path in links(p.facts, d):
+        s.links[path] = ABSENT
+    return s
+
+
+def payload_order_pairs(build, failed):
+    """[(relative path, error)] sorted as the payload list writes them (install.log
+    follows it)."""
+    return sorted(failed, key=lambda f: payload_index(build, f[0]))
+
+
 def nothing_installed(p, d, reporter=0):
     """No trace of an install; `reporter` is the number of start events, None for
     any number."""

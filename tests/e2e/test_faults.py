@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Failures inside the install leave it going: files that cannot be written or
 deleted, an event program that hangs or is missing, an uninstall.dat that
-cannot be replaced (and what install.log then says)."""
+cannot be replaced (and what install.log then says). A payload file that cannot
+be written makes the run end with exit code 4, without registration or links."""
 
 import sys
 
 import machine
 import product
-from machine import Scenario, hold_open, plant, read_only, without_payload, write_file
+from machine import Scenario, hold_open, plant, read_only, write_file
 
 D = r"C:\Faults\DroVan"
 ARGS5 = ["/s", "x", D, "0"]
@@ -15,6 +16,10 @@ ARGS5 = ["/s", "x", D, "0"]
 
 def base(p, **kw):
     return product.installed(p, OPTS.build, D, **kw)
+
+
+def incomplete(p, failed):
+    return product.incomplete(p, OPTS.build, D, product.payload_order_pairs(OPTS.build, failed))
 
 
 # A payload file held open without sharing by another process, a read-only
@@ -27,7 +32,8 @@ READONLY_IN_CONFIG = D + r"\config\old-settings.ini"
 
 
 def expect_unwritable(p):
-    s = without_payload(base(p, client=False), D, "dvcore.dll", "LinkMedic.exe")
+    # Access denied (5) and a sharing violation (32).
+    s = incomplete(p, [("dvcore.dll", 32), ("LinkMedic.exe", 5)])
     s.file(LOCKED, b"locked by another program")
     s.file(READONLY, b"read-only old tool")
     s.file(READONLY_REMOVAL, b"read-only old uninstaller")
@@ -50,7 +56,7 @@ def expect_hanging_programs(p):
 
 
 def expect_missing_event(p):
-    s = without_payload(base(p, client=False), D, "eventpost.exe")
+    s = incomplete(p, [("eventpost.exe", 5)])
     s.file(D + r"\eventpost.exe", ("dir",))
     s.rule("event /0 install", product.is_event(D, 0), 0)
     return s
@@ -59,9 +65,8 @@ def expect_missing_event(p):
 def expect_file_for_dir(p):
     # The removal list's "config/" finds no directory, the payload's config\ files
     # cannot be written, and everything else installs.
-    s = base(p, client=False)
-    config = [rel for rel in s.trees[D][0] if rel.lower().startswith("config\\")]
-    without_payload(s, D, *config)
+    config = [rel for rel, _, _ in product.payload(OPTS.build) if rel.lower().startswith("config\\")]
+    s = incomplete(p, [(rel, 3) for rel in config])
     s.file(D + r"\config", b"a file named config")
     return s
 
@@ -85,7 +90,7 @@ def expect_readonly_dat(p):
 
 
 SCENARIOS = [
-    Scenario("locked and read-only files stay, the rest installs", ARGS5, expect_unwritable,
+    Scenario("locked and read-only files stay, the rest installs, exit 4", ARGS5, expect_unwritable,
              setup=[plant(write_file(LOCKED, b"locked by another program"),
                           write_file(READONLY, b"read-only old tool"),
                           write_file(READONLY_REMOVAL, b"read-only old uninstaller"),

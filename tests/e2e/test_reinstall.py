@@ -12,8 +12,27 @@ from product import UNINSTALL, RUN, MAKER_ROOT
 
 D = r"C:\Games\DroVan Intl"
 ARGS = ["/s", "x", D.replace(" ", "?"), "0"]
-LINK_BYTES = b"not a real link, only a file the cleanup may delete"
+LINK_BYTES = b"not a real link, a file of the user's"
 PUBLIC_DESKTOP = r"C:\users\Public\Desktop"  # CSIDL 25 in the template prefix
+ELSEWHERE = r"C:\Other Product"
+
+
+def link_into(path):
+    """A shell link whose target lies in the install directory: the cleanup may delete it."""
+    return ("mklink", path, D + r"\drovan.exe")
+
+
+def link_elsewhere(path):
+    return ("mklink", path, ELSEWHERE + r"\other.exe")
+
+
+def key_into(key, value="InstallLocation", data=D):
+    """An Uninstall key that points into the install directory."""
+    return ("setsz", 32, "HKLM", key, value, data)
+
+
+def key_elsewhere(key):
+    return ("setsz", 32, "HKLM", key, "InstallLocation", ELSEWHERE)
 
 
 def desktop(p, name):
@@ -81,12 +100,14 @@ def expect_own_dat(p):
 def setup_own_dat():
     return plant(
         write_file(D + r"\uninstall.dat", product.uninstall_dat("旧版.lnk", OLD_NAME)),
-        write_file(PUBLIC_DESKTOP + r"\旧版.lnk", LINK_BYTES),
-        write_file(PUBLIC_DESKTOP + r"\旧版云梭.lnk", LINK_BYTES),
+        link_into(PUBLIC_DESKTOP + r"\旧版.lnk"),
+        link_into(PUBLIC_DESKTOP + r"\旧版云梭.lnk"),
         write_file(PUBLIC_DESKTOP + r"\其他.lnk", LINK_BYTES),
         ("setsz", 32, "HKLM", OLD_KEY, "DisplayName", OLD_NAME),
-        ("mkkey", 32, "HKLM", OLD_KEY + "_is1"),
-        ("setsz", 64, "HKLM", OLD_KEY, "DisplayName", OLD_NAME))
+        key_into(OLD_KEY, "InstallLocation", D + "\\"),
+        key_into(OLD_KEY + "_is1", "UninstallString", f'"{D}\\unins000.exe" /SILENT'),
+        ("setsz", 64, "HKLM", OLD_KEY, "DisplayName", OLD_NAME),
+        ("setsz", 64, "HKLM", OLD_KEY, "InstallLocation", D))
 
 
 # --- an Inno Setup unins000.dat next to an uninstall.dat --------------------------------
@@ -103,8 +124,8 @@ def expect_inno(p):
     s.file(desktop(p, INNO_ID), LINK_BYTES)
     s.file(desktop(p, "DroVanLegacy.lnk"), ABSENT)
     # unins000.dat wins: the uninstall.dat next to it is not read.
-    s.file(desktop(p, "旧版.lnk"), LINK_BYTES)
-    s.file(desktop(p, OLD_NAME + ".lnk"), LINK_BYTES)
+    s.file(desktop(p, "旧版.lnk"), machine.PRESENT)
+    s.file(desktop(p, OLD_NAME + ".lnk"), machine.PRESENT)
     s.key(32, "HKLM", LEGACY_KEY, False)
     s.key(32, "HKLM", LEGACY_KEY + "_is1", False)
     s.key(32, "HKLM", OLD_KEY, True)
@@ -116,17 +137,22 @@ def setup_inno():
         write_file(D + r"\unins000.dat", INNO_DAT),
         write_file(D + r"\uninstall.dat", product.uninstall_dat("旧版.lnk", OLD_NAME)),
         write_file(PUBLIC_DESKTOP + "\\" + INNO_ID, LINK_BYTES),
-        write_file(PUBLIC_DESKTOP + r"\DroVanLegacy.lnk", LINK_BYTES),
-        write_file(PUBLIC_DESKTOP + r"\旧版.lnk", LINK_BYTES),
-        write_file(PUBLIC_DESKTOP + r"\旧版云梭.lnk", LINK_BYTES),
+        link_into(PUBLIC_DESKTOP + r"\DroVanLegacy.lnk"),
+        link_into(PUBLIC_DESKTOP + r"\旧版.lnk"),
+        link_into(PUBLIC_DESKTOP + r"\旧版云梭.lnk"),
         ("setsz", 32, "HKLM", LEGACY_KEY, "DisplayName", "DroVan Legacy"),
+        key_into(LEGACY_KEY),
         ("setsz", 32, "HKLM", LEGACY_KEY + "_is1", "DisplayName", "DroVan Legacy"),
-        ("setsz", 32, "HKLM", OLD_KEY, "DisplayName", OLD_NAME))
+        key_into(LEGACY_KEY + "_is1", "InstallLocation", D.upper() + "\\"),
+        ("setsz", 32, "HKLM", OLD_KEY, "DisplayName", OLD_NAME),
+        key_into(OLD_KEY))
 
 
 # --- how header records are read -------------------------------------------------------
-# (uninstall.dat bytes, desktop files and Uninstall subkeys that must survive, and
-# those that must go)
+# (uninstall.dat bytes, user files on the desktop and Uninstall subkeys of other
+# products that must survive, links into the install directory and keys of it
+# that must go). A name in the header deletes only a link into the install
+# directory and only a key whose InstallLocation or UninstallString lies there.
 
 HEADERS = [
     ("slash in record 1, backslash in record 2: not used",
@@ -146,6 +172,18 @@ HEADERS = [
     ("file shorter than the header",
      "旧版2.lnk".encode("gbk").ljust(64, b"\0") + b"Short",
      [], [], ["旧版2.lnk", "Short.lnk"], ["Short", "Short_is1"]),
+    # Crafted headers: a document, a document behind trailing dots and blanks that
+    # Windows drops, another product's Uninstall entries, "..".
+    ("record 1 names a document: it stays",
+     product.uninstall_dat("毕业论文.docx", "OtherApp"), ["毕业论文.docx"], [], [], []),
+    ("record 1 names a document with trailing dots and blanks: it stays",
+     product.uninstall_dat("report.docx. . .", ""), ["report.docx"], [], [], []),
+    ("record 2 names another product: its keys stay",
+     product.uninstall_dat("x.lnk", "OtherApp"), [], ["@OtherApp", "@OtherApp_is1"], [], []),
+    ("records name links to another program: they stay",
+     product.uninstall_dat("其他程序.lnk", "其他程序"), ["=其他程序.lnk"], [], [], []),
+    ("record 1 is ..: nothing above the desktop is touched",
+     product.uninstall_dat("..", ".."), [], [], [], []),
 ]
 
 
@@ -153,21 +191,29 @@ def expect_header(keep_files, keep_keys, gone_files, gone_keys):
     def expect(p):
         s = base(p)
         for f in keep_files:
-            s.file(desktop(p, f), LINK_BYTES)
+            s.file(desktop(p, f.lstrip("=")), machine.PRESENT if f[0] == "=" else LINK_BYTES)
         for f in gone_files:
             s.file(desktop(p, f), ABSENT)
         for k in keep_keys:
-            s.key(32, "HKLM", UNINSTALL + "\\" + k, True)
+            s.key(32, "HKLM", UNINSTALL + "\\" + k.lstrip("@"), True)
         for k in gone_keys:
             s.key(32, "HKLM", UNINSTALL + "\\" + k, False)
+        s.file(r"C:\users\Public", ("dir",))
+        s.key(32, "HKLM", UNINSTALL, True)
         return s
     return expect
 
 
-def setup_header(dat, files, keys):
+def setup_header(dat, keep_files, keep_keys, gone_files, gone_keys):
     reqs = [write_file(D + r"\uninstall.dat", dat)]
-    reqs += [write_file(PUBLIC_DESKTOP + "\\" + f, LINK_BYTES) for f in files]
-    reqs += [("mkkey", 32, "HKLM", UNINSTALL + "\\" + k) for k in keys]
+    # "=name": a shell link to another program.
+    reqs += [link_elsewhere(PUBLIC_DESKTOP + "\\" + f[1:]) if f[0] == "="
+             else write_file(PUBLIC_DESKTOP + "\\" + f, LINK_BYTES) for f in keep_files]
+    # "@name": a key of another product, with a location outside the install directory.
+    reqs += [key_elsewhere(UNINSTALL + "\\" + k[1:]) if k.startswith("@")
+             else ("mkkey", 32, "HKLM", UNINSTALL + "\\" + k) for k in keep_keys]
+    reqs += [link_into(PUBLIC_DESKTOP + "\\" + f) for f in gone_files]
+    reqs += [key_into(UNINSTALL + "\\" + k) for k in gone_keys]
     return plant(*reqs)
 
 
@@ -188,7 +234,7 @@ SCENARIOS = [
 ] + [
     Scenario(f"uninstall.dat header: {name}", ARGS,
              expect_header(files, keys, gone_files, gone_keys),
-             setup=[setup_header(dat, files + gone_files, keys + gone_keys)])
+             setup=[setup_header(dat, files, keys, gone_files, gone_keys)])
     for name, dat, files, keys, gone_files, gone_keys in HEADERS
 ]
 

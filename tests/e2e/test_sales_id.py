@@ -6,7 +6,7 @@ import sys
 
 import machine
 import product
-from machine import Scenario, plant, without_payload
+from machine import Scenario, plant
 
 D = r"C:\Sales Dir\DroVan"
 ARGS = ["/s", "x", D.replace(" ", "?"), "0"]
@@ -30,8 +30,9 @@ def without_id(p):
 
 def tagcode_unwritable(p):
     # The payload cannot write tagcode.dll where a directory of that name stands,
-    # so there is nothing to load and no subSalesID.txt.
-    s = without_payload(product.installed(p, OPTS.build, D, client=False), D, "tagcode.dll")
+    # so there is nothing to load and no subSalesID.txt (and, the payload being
+    # incomplete, no registration).
+    s = product.incomplete(p, OPTS.build, D, [("tagcode.dll", 5)])
     s.file(D + r"\tagcode.dll", ("dir",))
     return s
 

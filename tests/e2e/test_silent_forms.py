@@ -28,8 +28,12 @@ def install(d, client, also_absent=(), dir_w=None):
 
 def refused(d):
     """A target argument the installer cannot store faithfully: the run ends
-    before anything happens, not even the start event."""
-    return lambda p: product.nothing_installed(p, d)
+    before anything happens, not even the start event, with exit code 2."""
+    def expect(p):
+        s = product.nothing_installed(p, d)
+        s.exit = 2
+        return s
+    return expect
 
 
 def not_silent(d):
@@ -38,19 +42,20 @@ def not_silent(d):
 
 def accepted_but_too_long(d):
     """A 259-byte target fits the argument but no path built on it does: every
-    such path is skipped, never cut, and install.log names what was skipped."""
+    such path is skipped, never cut, install.log names what was skipped, and
+    with no payload file written nothing is registered: exit code 4."""
     def expect(p):
         s = machine.State()
+        s.exit = 4
         s.file(d, ABSENT)
         log = ["path too long, uninstall.dat skipped"]
-        for key, name, data in product.registration(d):
-            if len(data) > 259:
-                log.append(f"value skipped, path too long: {name}")
-            else:
-                log += [f"value data: {data}", f"len :{len(data)}"]
-                s.value(32, "HKLM", key, name, data)
+        log += [f"payload file not written: {rel.replace(chr(92), '/')}   206"
+                for rel, _, _ in product.payload(OPTS.build)]
+        log.append("payload incomplete: 141 of 141 files not written")
         s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in log).encode("gbk"))
-        s.value(32, "HKLM", product.U, "UninstallString", ABSENT)
+        for view in (32, 64):
+            s.key(view, "HKLM", product.U, False)
+            s.key(view, "HKLM", product.MAKER, False)
         for path in product.links(p.facts, d):
             s.links[path] = ABSENT
         s.rule("startinstall", product.is_reporter(p.facts), 1)

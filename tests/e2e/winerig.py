@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-TEMPLATE_REVISION = 3
+TEMPLATE_REVISION = 4
 # Font substitutes for the two Chinese UI fonts, from fonts-wqy-microhei and
 # fonts-wqy-zenhei, so that skinned windows draw real glyphs under Wine.
 FONT_REPLACEMENTS = {
@@ -135,6 +135,7 @@ class Rig:
             run = lambda cmd: subprocess.run(cmd, env=env, stdout=out, stderr=subprocess.STDOUT,
                                              timeout=300)
             run(["wineboot", "-i"])
+            protect_host(tmp)
             reg = os.path.join(tmp, "drive_c", "rig-fonts.reg")
             lines = ["Windows Registry Editor Version 5.00", "",
                      r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
@@ -172,8 +173,41 @@ class Rig:
         os.rename(tmp, tdir)
         log(f"rig: template prefix {tdir} made in {time.time() - t0:.1f} s")
 
-    def prefix(self, name):
-        return Prefix(self, name)
+    def prefix(self, name, own_files=False):
+        return Prefix(self, name, own_files)
+
+
+def protect_host(prefix):
+    """What an installer run in the prefix can reach of the host: nothing.
+    - No drive maps the host's "/": while one does, Wine takes a path beginning
+      with "/" for a host path (an installer fault once wrote its whole payload
+      into the host's root); without it such a path stays on C:.
+    - The profile folders (Desktop, Documents, Downloads, ...) that Wine links to
+      the running user's home folders become real folders inside the prefix."""
+    dosdevices = os.path.join(prefix, "dosdevices")
+    for entry in os.listdir(dosdevices):
+        full = os.path.join(dosdevices, entry)
+        if os.path.islink(full) and os.path.realpath(full) == "/":
+            os.remove(full)
+    users = os.path.join(prefix, "drive_c", "users")
+    for user in os.listdir(users):
+        home = os.path.join(users, user)
+        if not os.path.isdir(home) or os.path.islink(home):
+            continue
+        for entry in os.listdir(home):
+            full = os.path.join(home, entry)
+            if os.path.islink(full) and not os.path.realpath(full).startswith(
+                    os.path.realpath(prefix) + os.sep):
+                os.remove(full)
+                os.makedirs(full)
+
+
+def check_host_protected(prefix):
+    """Raises when a drive of the prefix maps the host's "/"."""
+    dosdevices = os.path.join(prefix, "dosdevices")
+    for entry in os.listdir(dosdevices):
+        if os.path.realpath(os.path.join(dosdevices, entry)) == "/":
+            raise RuntimeError(f"{prefix}: drive {entry} maps the host's /")
 
 
 def remove_tree(path):
@@ -205,7 +239,10 @@ def kill_servers_under(directory):
 class Prefix:
     """One scenario's copy of the template, with its own persistent wineserver."""
 
-    def __init__(self, rig, name):
+    def __init__(self, rig, name, own_files=False):
+        """own_files: a copy of the template's files instead of hard links to
+        them, for scenarios that aim at files the template holds (a write through
+        a hard link would reach the template and every later prefix)."""
         self.rig = rig
         self.facts = rig.facts
         safe = re.sub(r"[^A-Za-z0-9_.-]+", "_", name)[:60]
@@ -213,7 +250,8 @@ class Prefix:
         if os.path.exists(self.path):
             kill_servers_under(rig.work)
             remove_tree(self.path)
-        subprocess.run(["cp", "-al", rig.template, self.path], check=True)
+        subprocess.run(["cp", "-a" if own_files else "-al", rig.template, self.path], check=True)
+        check_host_protected(self.path)
         for dirpath, _, files in os.walk(self.path):
             for f in files:
                 if f.endswith((".reg", ".ini", ".json")) or f.startswith("."):
@@ -269,15 +307,17 @@ class Prefix:
 
     # --- running programs --------------------------------------------------------
 
-    def wine(self, program, args, env=None, timeout=120):
-        """Runs program under Wine; returns (exit code or None on timeout, seconds)."""
+    def wine(self, program, args, env=None, timeout=120, cwd=None):
+        """Runs program under Wine; returns (exit code or None on timeout, seconds).
+        cwd: a C: folder to start it in."""
         e = dict(self.env)
         e.update(env or {})
-        self._log.write(f"\n$ wine {program} {' '.join(args)}\n")
+        self._log.write(f"\n$ wine {program} {' '.join(map(str, args))}\n")
         self._log.flush()
         t0 = time.monotonic()
         proc = subprocess.Popen(["wine", program] + list(args), env=e, stdout=self._log,
-                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                cwd=self.unix(cwd) if cwd else None)
         try:
             rc = proc.wait(timeout)
         except subprocess.TimeoutExpired:

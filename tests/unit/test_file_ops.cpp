@@ -168,6 +168,31 @@ TEST(ResolveDefaultTargetDir, UsesTheProcessEnvironmentAndCurrentDirectory) {
   }
   SetEnvironmentVariableA("PROGRAMFILES", had ? saved : nullptr);
 
+  // An empty, over-long or not code page 936 value gives the fallback directory;
+  // an installable one is kept.
+  struct WideCase {
+    const wchar_t* value;
+    const char* expected;
+  } wideCases[] = {
+      {L"", "C:\\program files\\drovan"},
+      {L"C:\\Prog\\\U0001F600", "C:\\program files\\drovan"},
+      {L"C:\\Programme\\\u00e9", "C:\\Programme\\\xa8\xa6\\DroVan_Intl"},  // "é" is GBK A8A6
+  };
+  std::wstring longValue = L"C:\\" + std::wstring(300, L'x');
+  for (const WideCase& c : wideCases) {
+    SetEnvironmentVariableW(L"PROGRAMFILES", c.value);
+    installState.targetDir.clear();
+    installState.targetDir.assign("{PROGRAMFILES}/DroVan_Intl");
+    ResolveDefaultTargetDir();
+    EXPECT_STREQ(installState.targetDir.c_str(), c.expected);
+  }
+  SetEnvironmentVariableW(L"PROGRAMFILES", longValue.c_str());
+  installState.targetDir.clear();
+  installState.targetDir.assign("{PROGRAMFILES}/DroVan_Intl");
+  ResolveDefaultTargetDir();
+  EXPECT_STREQ(installState.targetDir.c_str(), "C:\\program files\\drovan");
+  SetEnvironmentVariableA("PROGRAMFILES", had ? saved : nullptr);
+
   SetCurrentDirectoryA("C:\\windows");
   installState.targetDir.clear();
   installState.targetDir.assign("Games\\DroVan");

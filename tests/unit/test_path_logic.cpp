@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "engine/path_logic.h"
 #include "startup/run_form.h"
@@ -261,6 +262,113 @@ TEST(BoundedString, RefusesInsteadOfOverflowing) {
   EXPECT_STREQ(s.c_str(), "a");
   EXPECT_TRUE(s.append("bc"));
   EXPECT_EQ(s.last(), 'c');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EndsWithSeparator, TrailByteIsNoSeparator) {
+  struct Case {
+    const char* dir;
+    bool ends;
+  } cases[] = {
+      {"C:\\Games\\", true},       {"C:/Games/", true},   {"C:\\Games", false}, {"", false},
+      {"C:\\Games\\DV\x81\x5c", false},  // "乗" ends in 0x5C
+      {"C:\\Games\\DV\x81\x5c\\", true},  {"\\", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EndsWithSeparator(c.dir), c.ends) << c.dir;
+  EXPECT_FALSE(EndsWithSeparator(nullptr));
+}
+
+TEST(JudgeInstallDir, TableOfDirectories) {
+  const char* windows = "C:\\windows";
+  struct Case {
+    const char* text;
+    const char* full;
+    InstallDirVerdict verdict;
+  } cases[] = {
+      {"C:\\Games\\DroVan", "C:\\Games\\DroVan", InstallDirVerdict::kAllowed},
+      {"C:/Games/DroVan/", "C:\\Games\\DroVan\\", InstallDirVerdict::kAllowed},
+      {"rel", "C:\\Downloads\\rel", InstallDirVerdict::kAllowed},
+      {"\\\\server\\share\\dir", "\\\\server\\share\\dir", InstallDirVerdict::kAllowed},
+      {"C:\\Games\\DV\x81\x5c", "C:\\Games\\DV\x81\x5c", InstallDirVerdict::kAllowed},
+      {"C:\\windowsX", "C:\\windowsX", InstallDirVerdict::kAllowed},
+      {"C:\\Program Files\\windows", "C:\\Program Files\\windows", InstallDirVerdict::kAllowed},
+      // Nothing, blanks, drive roots in their spellings.
+      {"", "", InstallDirVerdict::kEmpty},
+      {"   ", "C:\\", InstallDirVerdict::kEmpty},
+      {"C:", "C:\\Downloads", InstallDirVerdict::kDriveRoot},
+      {"C:\\", "C:\\", InstallDirVerdict::kDriveRoot},
+      {"C:/", "C:\\", InstallDirVerdict::kDriveRoot},
+      {"d:\\\\", "D:\\", InstallDirVerdict::kDriveRoot},
+      {"C:\\Games\\..", "C:\\", InstallDirVerdict::kDriveRoot},
+      {"\\", "C:\\", InstallDirVerdict::kDriveRoot},
+      {"\\\\server\\share", "\\\\server\\share", InstallDirVerdict::kDriveRoot},
+      {"\\\\server\\share\\", "\\\\server\\share\\", InstallDirVerdict::kDriveRoot},
+      {"\\\\server", "\\\\server", InstallDirVerdict::kDriveRoot},
+      // The Windows directory and below, in any case.
+      {"C:\\windows", "C:\\windows", InstallDirVerdict::kWindowsDir},
+      {"c:\\WINDOWS\\system32", "C:\\WINDOWS\\system32", InstallDirVerdict::kWindowsDir},
+      {"C:\\Windows\\", "C:\\Windows\\", InstallDirVerdict::kWindowsDir},
+      // Devices.
+      {"C:\\Games\\CON", "\\\\.\\CON", InstallDirVerdict::kDeviceName},
+      {"C:\\Games\\nul.txt\\x", "C:\\Games\\nul.txt\\x", InstallDirVerdict::kDeviceName},
+      {"C:\\com1 \\x", "C:\\com1 \\x", InstallDirVerdict::kDeviceName},
+      {"C:\\LPT9", "C:\\LPT9", InstallDirVerdict::kDeviceName},
+      {"\\\\?\\C:\\x", "\\\\?\\C:\\x", InstallDirVerdict::kDeviceName},
+      {"C:\\COM10", "C:\\COM10", InstallDirVerdict::kAllowed},
+      {"C:\\CONSOLE", "C:\\CONSOLE", InstallDirVerdict::kAllowed},
+      // Characters no file name holds; "?" is what a lossy conversion leaves.
+      {"x", "C:\\Prog\\?\\DroVan_Intl", InstallDirVerdict::kIllegalCharacter},
+      {"x", "C:\\a|b", InstallDirVerdict::kIllegalCharacter},
+      {"x", "C:\\a:b", InstallDirVerdict::kIllegalCharacter},
+      {"x", "C:\\a\tb", InstallDirVerdict::kIllegalCharacter},
+      {"x", "C:\\\x81\x7c", InstallDirVerdict::kAllowed},  // 0x7C as a second byte
+      // What no resolution gives: not absolute, empty or dot components.
+      {"x", "Games\\x", InstallDirVerdict::kNotAbsolute},
+      {"x", "C:\\a\\\\b", InstallDirVerdict::kNotAbsolute},
+      {"x", "C:\\a\\..\\b", InstallDirVerdict::kNotAbsolute},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JudgeInstallDir(c.text, c.full, windows), c.verdict) << c.text << " -> " << c.full;
+  std::string longPath = "C:\\" + std::string(257, 'L');
+  EXPECT_EQ(JudgeInstallDir("x", longPath.c_str(), windows), InstallDirVerdict::kTooLong);
+  EXPECT_EQ(JudgeInstallDir("x", longPath.substr(0, 259).c_str(), windows),
+            InstallDirVerdict::kAllowed);
+  EXPECT_EQ(JudgeInstallDir(nullptr, "C:\\x", windows), InstallDirVerdict::kEmpty);
+  // Without a known Windows directory only that test is skipped.
+  EXPECT_EQ(JudgeInstallDir("C:\\windows", "C:\\windows", ""), InstallDirVerdict::kAllowed);
+}
+
+TEST(JudgeInstallDir, SecondBytesAreNeitherFoldedNorSeparators) {
+  // 0x81 0x57 and 0x81 0x77 are two different characters; 0x81 0x5C is "乗".
+  EXPECT_EQ(JudgeInstallDir("x", "C:\\\x81\x77", "C:\\\x81\x57"), InstallDirVerdict::kAllowed);
+  EXPECT_EQ(JudgeInstallDir("x", "C:\\\x81\x57\\sub", "C:\\\x81\x57"),
+            InstallDirVerdict::kWindowsDir);
+  // "\\server\乗x" has one separator after the server: still a share root.
+  EXPECT_EQ(JudgeInstallDir("x", "\\\\server\\\x81\x5cx", ""), InstallDirVerdict::kDriveRoot);
+}
+
+TEST(IsPathInside, SeparatorsCaseAndBoundaries) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* dir;
+    bool inside;
+  } cases[] = {
+      {L"C:\\Games\\D\\drovan.exe", L"C:\\Games\\D", true},
+      {L"C:\\Games\\D", L"C:\\Games\\D\\", true},
+      {L"c:/games/d/x", L"C:\\GAMES\\D", true},
+      {L"\"C:\\Games\\D\\Uninstall.exe\" -s", L"C:\\Games\\D", false},  // callers unquote
+      {L"C:\\Games\\DX\\a", L"C:\\Games\\D", false},
+      {L"C:\\Games", L"C:\\Games\\D", false},
+      {L"D:\\Games\\D\\a", L"C:\\Games\\D", false},
+      {L"C:\\x", L"", false},
+      {L"C:\\x", L"\\", false},
+      {L"C:\\Ä\\x", L"C:\\ä", false},  // only ASCII folds
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPathInside(c.path, c.dir), c.inside) << c.path;
+  EXPECT_FALSE(IsPathInside(nullptr, L"C:\\x"));
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// Exit codes of the installer. Callers (deployment tools, the product's own
+// updater) rely on them: values are never renumbered, new ones only added.
+#pragma once
+
+enum class ExitCode : int {
+  // An interactive run that ended in its own windows: the finish window, a
+  // confirmed quit, a running-client prompt answered "exit".
+  kFinished = 0,
+  // The entry point's return: a silent install that wrote every payload file,
+  // or an interactive run whose wizard returned (second instance, no window).
+  kEntryPoint = 1,
+  // The running-client prompt declined on the custom page's Enter path.
+  kDeclinedOnEnter = 1,
+  // Silent: the target directory may not be installed into (empty, blank, a
+  // drive root, the Windows directory, a device name, over 259 bytes, not code
+  // page 936 text). Nothing was reported, written or deleted.
+  kTargetRefused = 2,
+  // Silent: the install thread could not be started. Nothing was installed.
+  kWorkerNotStarted = 3,
+  // Silent: some payload files could not be written (full drive, a locked or
+  // read-only file, access denied; install.log names each). Neither the
+  // registration nor the links were written.
+  kPayloadIncomplete = 4,
+};
+
+constexpr int ToInt(ExitCode code) { return static_cast<int>(code); }
