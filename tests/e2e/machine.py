@@ -344,6 +344,7 @@ def run_scenario(rig, opts, sc):
     try:
         for step in sc.setup:
             step(p, ctx)
+        p.host_changed()
         program = ctx.installer
         if sc.exe:
             # The installer under another name, at C:\ + sc.exe.

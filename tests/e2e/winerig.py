@@ -12,6 +12,7 @@ before the probe looks at them.
 import fcntl
 import json
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -19,7 +20,7 @@ import sys
 import tempfile
 import time
 
-TEMPLATE_REVISION = 4
+TEMPLATE_REVISION = 5
 # Font substitutes for the two Chinese UI fonts, from fonts-wqy-microhei and
 # fonts-wqy-zenhei, so that skinned windows draw real glyphs under Wine.
 FONT_REPLACEMENTS = {
@@ -27,6 +28,39 @@ FONT_REPLACEMENTS = {
     "宋体": "WenQuanYi Zen Hei Sharp",
 }
 JOURNAL_WIN = r"C:\dv-journal.txt"
+# Run as root, the tests run every Wine process as this unprivileged user
+# (scripts/deps creates it): an installer fault then cannot write where that
+# user may not. tests/e2e/bin holds the wine, wineserver and wineboot that
+# switch to it.
+WINE_USER = "dvwine"
+RIG_BIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bin")
+
+
+def wine_user():
+    """(uid, gid) of the user Wine runs as, or None when it runs as the caller."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        entry = pwd.getpwnam(WINE_USER)
+    except KeyError:
+        return None
+    return entry.pw_uid, entry.pw_gid
+
+
+def hand_over(path):
+    """Gives what the tests made on the host side under path to the Wine user."""
+    ids = wine_user()
+    if ids is None or not os.path.lexists(path):
+        return
+    def own(p):
+        st = os.lstat(p)
+        if (st.st_uid, st.st_gid) != ids:
+            os.lchown(p, *ids)
+    own(path)
+    if os.path.isdir(path) and not os.path.islink(path):
+        for dirpath, dirs, files in os.walk(path):
+            for n in dirs + files:
+                own(os.path.join(dirpath, n))
 
 
 def log(msg):
@@ -44,6 +78,9 @@ def base_env():
                LC_ALL="C.UTF-8")
     for k in [k for k in env if k.startswith("DVINSTALL_")]:
         del env[k]
+    if wine_user():
+        env["DV_WINE_USER"] = WINE_USER
+        env["PATH"] = RIG_BIN + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     return env
 
 
@@ -130,12 +167,15 @@ class Rig:
         os.makedirs(os.path.dirname(tdir), exist_ok=True)
         env = base_env()
         env["WINEPREFIX"] = tmp
+        os.makedirs(tmp)
+        hand_over(tmp)
         logf = os.path.join(os.path.dirname(tdir), "template.log")
         with open(logf, "w") as out:
             run = lambda cmd: subprocess.run(cmd, env=env, stdout=out, stderr=subprocess.STDOUT,
                                              timeout=300)
             run(["wineboot", "-i"])
             protect_host(tmp)
+            hand_over(tmp)
             reg = os.path.join(tmp, "drive_c", "rig-fonts.reg")
             lines = ["Windows Registry Editor Version 5.00", "",
                      r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
@@ -261,6 +301,7 @@ class Prefix:
                     tmp = full + ".rigcopy"
                     shutil.copy2(full, tmp)
                     os.replace(tmp, full)
+                    hand_over(full)
         self.env = base_env()
         self.env["WINEPREFIX"] = self.path
         self.env["DVINSTALL_JOURNAL"] = JOURNAL_WIN
@@ -271,6 +312,10 @@ class Prefix:
         self._seq = 0
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
                        stderr=subprocess.STDOUT, check=True)
+
+    def host_changed(self, path=None):
+        """Call after making files in the prefix from the host side."""
+        hand_over(path or self.path)
 
     def close(self, keep=False):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=self._log,
@@ -343,6 +388,7 @@ class Prefix:
         name = os.path.basename(work)
         with open(os.path.join(work, "req.txt"), "w", encoding="utf-8") as f:
             f.write(Prefix._request_text(requests))
+        hand_over(work)
         subprocess.run(["wine", probe_exe, rf"C:\{name}\req.txt", rf"C:\{name}\out.json"],
                        env=env, stdout=out, stderr=subprocess.STDOUT, timeout=300)
         with open(os.path.join(work, "out.json"), encoding="utf-8") as f:
@@ -372,6 +418,7 @@ class Prefix:
         os.makedirs(work)
         with open(os.path.join(work, "req.txt"), "w", encoding="utf-8") as f:
             f.write(self._request_text([("hold", path, ms)]))
+        hand_over(work)
         out = os.path.join(work, "out.json")
         proc = subprocess.Popen(["wine", self.rig.probe_exe, rf"C:\hold{self._seq}\req.txt",
                                  rf"C:\hold{self._seq}\out.json"], env=self.env,

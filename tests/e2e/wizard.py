@@ -46,6 +46,7 @@ class Wizard:
             # The installer copied under another name into the prefix.
             dest = os.path.join(prefix.path, "drive_c", exe_name)
             shutil.copyfile(installer, dest)
+            prefix.host_changed(dest)
             exe = dest
         e = dict(prefix.env)
         e.update(env or {})
