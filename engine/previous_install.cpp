@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "base/text.h"
+#include "engine/header_record.h"
 #include "engine/install_state.h"
 #include "engine/path_logic.h"
 #include "engine/registry.h"
@@ -16,16 +17,12 @@ struct Header {
   PathW record2;  // 128 bytes on disk
 };
 
-void ConvertRecord(const char* bytes, size_t size, PathW& out) {
-  FixedStr<130> text;
-  size_t n = 0;
-  while (n < size && bytes[n]) ++n;
-  text.assign(bytes, n);
-  if (!GbkToWide(text.c_str(), out)) out.clear();
+void ConvertRecord(const char* text, PathW& out) {
+  if (!GbkToWide(text, out)) out.clear();
 }
 
-// unins000.dat wins over uninstall.dat; both start with a 64-byte and a
-// 128-byte text field. Missing bytes read as empty records.
+// unins000.dat wins over uninstall.dat; both start with the same two text
+// fields (header_record.h). Missing bytes read as empty records.
 void ReadHeader(const wchar_t* dir, Header& header) {
   PathW path;
   const wchar_t* names[] = {L"\\unins000.dat", L"\\uninstall.dat"};
@@ -38,7 +35,7 @@ void ReadHeader(const wchar_t* dir, Header& header) {
     }
   }
   if (!found) return;
-  char bytes[192] = {};
+  char bytes[kHeaderSize] = {};
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -46,8 +43,10 @@ void ReadHeader(const wchar_t* dir, Header& header) {
   DWORD got = 0;
   ReadFile(file, bytes, sizeof(bytes), &got, nullptr);
   CloseHandle(file);
-  ConvertRecord(bytes, 64, header.record1);
-  ConvertRecord(bytes + 64, 128, header.record2);
+  HeaderRecords records;
+  SplitHeaderRecords(bytes, got, records);
+  ConvertRecord(records.record1.c_str(), header.record1);
+  ConvertRecord(records.record2.c_str(), header.record2);
 }
 
 void DeleteInFolder(const PathW& folder, const wchar_t* name, const wchar_t* suffix) {
@@ -67,7 +66,7 @@ void RemovePreviousDesktopLinks() {
   PathW desktop = GetShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
   if (desktop.empty()) return;
   const wchar_t* r1 = header.record1.c_str();
-  if (IsUsableRecord(r1) && wcsncmp(r1, L"Inno", 4) != 0) DeleteInFolder(desktop, r1, L"");
+  if (IsDesktopLinkRecord(r1)) DeleteInFolder(desktop, r1, L"");
   if (IsUsableRecord(header.record2.c_str()))
     DeleteInFolder(desktop, header.record2.c_str(), L".lnk");
 }
