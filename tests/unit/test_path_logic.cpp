@@ -121,6 +121,9 @@ TEST(Separators, TrailingBackslashRules) {
       {"\\", "", "\\"},
       {"D:\\a\\", "D:\\a", "D:\\a"},
       {"C:\\x", "C:\\x", "C:\\x"},
+      // A final 0x5C that is the second byte of a character stays in both forms.
+      {"C:\\Games\x81\x5c", "C:\\Games\x81\x5c", "C:\\Games\x81\x5c"},
+      {"C:\\Games\x81\x5c\\", "C:\\Games\x81\x5c", "C:\\Games\x81\x5c"},
   };
   for (const Case& c : cases) {
     PathA a = Path(c.in), b = Path(c.in);
@@ -227,6 +230,12 @@ TEST(SalesIdentifier, FromTheInstallersFileName) {
       {"C:\\a+b\\setup.exe", false, ""},         // "+" outside the file-name part
       {"C:\\dl\\setup+x+y.z.exe", true, "x+y.z"},  // first "+" to last "."
       {"C:\\d.l\\setup+id", false, ""},            // last "." lies before the "+"
+      // A 0x5C second byte in the identifier is no separator; a real separator
+      // after a double-byte character is one.
+      {"C:\\dl\\setup+\x81\x5c.exe", true, "\x81\x5c"},
+      {"C:\\dl\\setup+A\x81\x5c" "B.exe", true, "A\x81\x5c" "B"},
+      {"C:\\\xd4\xc6\\setup+A1.exe", true, "A1"},
+      {"C:\\a+\xd4\xc6\\setup.exe", false, ""},
   };
   for (const Case& c : cases) {
     FixedStr<300> id;
