@@ -19,6 +19,11 @@ bool IsGbkTrailByte(const char* text, size_t pos) {
   return false;
 }
 
+bool EndsWithSeparator(const char* text) {
+  size_t n = text ? std::strlen(text) : 0;
+  return n > 0 && text[n - 1] == '\\' && !IsGbkTrailByte(text, n - 1);
+}
+
 void TrimTrailingBlanks(PathA& dir) {
   size_t n = dir.length();
   while (n > 1 && dir[n - 1] == ' ') dir[--n] = 0;
@@ -93,7 +98,7 @@ void ExpandTargetTemplate(PathA& dir, EnvLookup lookup, void* context, const cha
     EnvLookupResult found = lookup(name.c_str(), value, context);
     PathA result;
     bool ok = found == EnvLookupResult::kOk && result.assign(value) &&
-              (result.last() == '\\' || result.append('\\')) && result.append(rest);
+              (EndsWithSeparator(result.c_str()) || result.append('\\')) && result.append(rest);
     dir.clear();
     dir.assign(ok ? result.c_str() : kFallbackTargetDir);
   }

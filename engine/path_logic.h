@@ -12,6 +12,10 @@ inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // walking the text from its start (a trail byte can be 0x5C, the backslash).
 bool IsGbkTrailByte(const char* text, size_t pos);
 
+// True when the text ends in a separator "\" (not in the 0x5C trail byte of a
+// double-byte character).
+bool EndsWithSeparator(const char* text);
+
 // Removes trailing blanks, but never the first byte.
 void TrimTrailingBlanks(PathA& dir);
 

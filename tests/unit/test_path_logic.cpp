@@ -107,6 +107,11 @@ TEST(Separators, RealSeparatorAfterDoubleByteCharacterIsASeparator) {
   EXPECT_FALSE(IsGbkTrailByte("C:\\\xd4\xc6\\", 5));
   EXPECT_TRUE(IsGbkTrailByte("\x81\x5c", 1));
   EXPECT_FALSE(IsGbkTrailByte("\x81", 1));
+  EXPECT_TRUE(EndsWithSeparator("C:\\\xd4\xc6\\"));
+  EXPECT_TRUE(EndsWithSeparator("\\"));
+  EXPECT_FALSE(EndsWithSeparator("C:\\Games\\\x81\x5c"));
+  EXPECT_FALSE(EndsWithSeparator(""));
+  EXPECT_FALSE(EndsWithSeparator(nullptr));
 }
 
 TEST(Separators, TrailingBackslashRules) {
@@ -190,6 +195,9 @@ TEST(TargetTemplate, Expansion) {
        "C:\\Program Files\\DroVan_Intl"},
       {"{PROGRAMFILES}/DroVan_Intl", {"PROGRAMFILES", "D:\\Apps\\", false}, "C:\\w",
        "D:\\Apps\\DroVan_Intl"},
+      // A value ending in a character whose second byte is 0x5C gets its separator.
+      {"{PROGRAMFILES}/DroVan_Intl", {"PROGRAMFILES", "D:\\Apps\x81\x5c", false}, "C:\\w",
+       "D:\\Apps\x81\x5c\\DroVan_Intl"},
       {"{PROGRAMFILES}/DroVan_Intl", {"PROGRAMFILES", nullptr, false}, "C:\\w",
        "C:\\program files\\drovan"},
       {"{PROGRAMFILES}/DroVan_Intl", {"PROGRAMFILES", "x", true}, "C:\\w",
