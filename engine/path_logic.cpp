@@ -58,7 +58,7 @@ void DropTrailingBackslash(PathA& dir) {
 
 void DropTrailingBackslashLong(PathA& dir) {
   size_t n = dir.length();
-  if (n >= 5 && dir[n - 1] == '\\') dir[n - 1] = 0;
+  if (n >= 5 && dir[n - 1] == '\\' && !IsGbkTrailByte(dir.c_str(), n - 1)) dir[n - 1] = 0;
 }
 
 int QuestionMarksToSpaces(char* text) {
@@ -109,8 +109,16 @@ void ExpandTargetTemplate(PathA& dir, EnvLookup lookup, void* context, const cha
 bool ExtractSalesIdentifier(const char* modulePath, FixedStr<300>& id) {
   id.clear();
   if (!modulePath) return false;
-  const char* name = std::strrchr(modulePath, '\\');
-  name = name ? name + 1 : modulePath;
+  // The file-name part starts after the last separator; the 0x5C second byte
+  // of a double-byte character is none.
+  const char* name = modulePath;
+  for (const char* p = modulePath; *p; ++p) {
+    if (IsGbkLeadByte(static_cast<unsigned char>(*p)) && p[1]) {
+      ++p;
+    } else if (*p == '\\') {
+      name = p + 1;
+    }
+  }
   const char* plus = std::strchr(name, '+');
   const char* dot = std::strrchr(modulePath, '.');
   if (!plus || !dot || dot <= plus + 1) return false;
@@ -214,8 +222,9 @@ InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char
   } else {
     return InstallDirVerdict::kNotAbsolute;
   }
-  // No character a file name cannot hold (a second byte may be 0x7C, "|").
-  for (size_t i = firstComponent; i < n; ++i) {
+  // No character a file name cannot hold (a second byte may be 0x7C, "|"), nor
+  // a server or share name.
+  for (size_t i = full[1] == ':' ? 3 : 2; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(full[i]);
     if (c >= 0x40 && IsGbkTrailByte(full, i)) continue;
     if (c < 0x20 || std::strchr("<>:\"|?*", c)) return InstallDirVerdict::kIllegalCharacter;

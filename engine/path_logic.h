@@ -26,8 +26,9 @@ void SlashesToBackslashes(PathA& dir);
 // character).
 void DropTrailingBackslash(PathA& dir);
 
-// The form the wizard's Enter key uses: removes a final "\" whenever the text is
-// at least 5 bytes long.
+// The form the wizard's Enter key uses: removes a final separator "\" whenever
+// the text is at least 5 bytes long (never the 0x5C trail byte of a double-byte
+// character).
 void DropTrailingBackslashLong(PathA& dir);
 
 // Replaces every "?" by a blank; returns the length (0 for empty text).
@@ -64,8 +65,9 @@ extern const char kFallbackTargetDir[];
 void ExpandTargetTemplate(PathA& dir, EnvLookup lookup, void* context, const char* currentDir);
 
 // The sales identifier in the installer's own path: the text after the first
-// "+" of the file-name part and before the last "." of the path, at least one
-// byte, at most 299 bytes.
+// "+" of the file-name part (after the last separator, never a 0x5C trail
+// byte) and before the last "." of the path, at least one byte, at most 299
+// bytes.
 bool ExtractSalesIdentifier(const char* modulePath, FixedStr<300>& id);
 
 // A header record of earlier uninstall data is used only when it is not empty

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "engine/file_ops.h"
+#include "engine/header_record.h"
 #include "engine/path_logic.h"
 #include "engine/registry.h"
 #include "engine/shortcuts.h"
@@ -17,15 +18,12 @@ struct Header {
   PathW record2;  // 128 bytes on disk
 };
 
-void ConvertRecord(const char* bytes, size_t size, PathW& out) {
-  FixedStr<130> text;
-  size_t n = 0;
-  while (n < size && bytes[n]) ++n;
-  if (!text.assign(bytes, n) || !GbkToWide(text.c_str(), out)) out.clear();
+void ConvertRecord(const char* text, PathW& out) {
+  if (!GbkToWide(text, out)) out.clear();
 }
 
-// unins000.dat wins over uninstall.dat; both start with a 64-byte and a
-// 128-byte text field. Missing bytes read as empty records.
+// unins000.dat wins over uninstall.dat; both start with the same two text
+// fields (header_record.h). Missing bytes read as empty records.
 void ReadHeader(const wchar_t* dir, Header& header) {
   PathW path;
   const wchar_t* names[] = {L"\\unins000.dat", L"\\uninstall.dat"};
@@ -38,7 +36,7 @@ void ReadHeader(const wchar_t* dir, Header& header) {
     }
   }
   if (!found) return;
-  char bytes[192] = {};  // the on-disk header: record 1 and record 2
+  char bytes[kHeaderSize] = {};
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -46,9 +44,10 @@ void ReadHeader(const wchar_t* dir, Header& header) {
   DWORD got = 0;
   if (!ReadFile(file, bytes, sizeof(bytes), &got, nullptr)) got = 0;
   CloseHandle(file);
-  // Bytes the file did not have stay zero: empty records.
-  ConvertRecord(bytes, 64, header.record1);
-  ConvertRecord(bytes + 64, 128, header.record2);
+  HeaderRecords records;
+  SplitHeaderRecords(bytes, got, records);
+  ConvertRecord(records.record1.c_str(), header.record1);
+  ConvertRecord(records.record2.c_str(), header.record2);
 }
 
 bool EndsWithLnk(const wchar_t* path) {
@@ -151,8 +150,7 @@ void RemovePreviousDesktopLinks(const InstallDirs& dirs) {
   if (desktop.empty()) return;
   HRESULT init = CoInitialize(nullptr);
   const wchar_t* r1 = header.record1.c_str();
-  if (IsUsableRecord(r1) && wcsncmp(r1, L"Inno", 4) != 0)
-    DeleteLinkInFolder(desktop, r1, L"", dirs.wide.c_str());
+  if (IsDesktopLinkRecord(r1)) DeleteLinkInFolder(desktop, r1, L"", dirs.wide.c_str());
   if (IsUsableRecord(header.record2.c_str()))
     DeleteLinkInFolder(desktop, header.record2.c_str(), L".lnk", dirs.wide.c_str());
   if (SUCCEEDED(init)) CoUninitialize();

@@ -77,7 +77,8 @@ intptr_t PackWindowPosition(int left, int top) {
 
 void UnpackWindowPosition(intptr_t packed, int* x, int* y) {
   *x = static_cast<int>(static_cast<int32_t>(packed) >> 16);
-  *y = static_cast<int>(packed & 0xFFFF);
+  // Signed like x: a monitor above the primary one has negative coordinates.
+  *y = static_cast<int16_t>(packed & 0xFFFF);
 }
 
 ProgressAnimation::Tick ProgressAnimation::Step(bool installDone) {

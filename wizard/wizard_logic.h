@@ -24,7 +24,7 @@ float FreeMegabytesFromBytes(uint32_t high, uint32_t low);
 bool HasIllegalPathCharacters(const char* path);
 
 // The custom page tells the welcome window where it stood: x in the high and
-// y in the low 16 bits of the second parameter.
+// y in the low 16 bits of the second parameter, both signed.
 intptr_t PackWindowPosition(int left, int top);
 void UnpackWindowPosition(intptr_t packed, int* x, int* y);
 

@@ -108,6 +108,11 @@ TEST(Separators, RealSeparatorAfterDoubleByteCharacterIsASeparator) {
   EXPECT_FALSE(IsGbkTrailByte("C:\\\xd4\xc6\\", 5));
   EXPECT_TRUE(IsGbkTrailByte("\x81\x5c", 1));
   EXPECT_FALSE(IsGbkTrailByte("\x81", 1));
+  EXPECT_TRUE(EndsWithSeparator("C:\\\xd4\xc6\\"));
+  EXPECT_TRUE(EndsWithSeparator("\\"));
+  EXPECT_FALSE(EndsWithSeparator("C:\\Games\\\x81\x5c"));
+  EXPECT_FALSE(EndsWithSeparator(""));
+  EXPECT_FALSE(EndsWithSeparator(nullptr));
 }
 
 TEST(Separators, TrailingBackslashRules) {
@@ -122,6 +127,9 @@ TEST(Separators, TrailingBackslashRules) {
       {"\\", "", "\\"},
       {"D:\\a\\", "D:\\a", "D:\\a"},
       {"C:\\x", "C:\\x", "C:\\x"},
+      // A final 0x5C that is the second byte of a character stays in both forms.
+      {"C:\\Games\x81\x5c", "C:\\Games\x81\x5c", "C:\\Games\x81\x5c"},
+      {"C:\\Games\x81\x5c\\", "C:\\Games\x81\x5c", "C:\\Games\x81\x5c"},
   };
   for (const Case& c : cases) {
     PathA a = Path(c.in), b = Path(c.in);
@@ -188,6 +196,9 @@ TEST(TargetTemplate, Expansion) {
        "C:\\Program Files\\DroVan_Intl"},
       {"{PROGRAMFILES}/DroVan_Intl", {"PROGRAMFILES", "D:\\Apps\\", false}, "C:\\w",
        "D:\\Apps\\DroVan_Intl"},
+      // A value ending in a character whose second byte is 0x5C gets its separator.
+      {"{PROGRAMFILES}/DroVan_Intl", {"PROGRAMFILES", "D:\\Apps\x81\x5c", false}, "C:\\w",
+       "D:\\Apps\x81\x5c\\DroVan_Intl"},
       {"{PROGRAMFILES}/DroVan_Intl", {"PROGRAMFILES", nullptr, false}, "C:\\w",
        "C:\\program files\\drovan"},
       {"{PROGRAMFILES}/DroVan_Intl", {"PROGRAMFILES", "x", true}, "C:\\w",
@@ -228,6 +239,12 @@ TEST(SalesIdentifier, FromTheInstallersFileName) {
       {"C:\\a+b\\setup.exe", false, ""},         // "+" outside the file-name part
       {"C:\\dl\\setup+x+y.z.exe", true, "x+y.z"},  // first "+" to last "."
       {"C:\\d.l\\setup+id", false, ""},            // last "." lies before the "+"
+      // A 0x5C second byte in the identifier is no separator; a real separator
+      // after a double-byte character is one.
+      {"C:\\dl\\setup+\x81\x5c.exe", true, "\x81\x5c"},
+      {"C:\\dl\\setup+A\x81\x5c" "B.exe", true, "A\x81\x5c" "B"},
+      {"C:\\\xd4\xc6\\setup+A1.exe", true, "A1"},
+      {"C:\\a+\xd4\xc6\\setup.exe", false, ""},
   };
   for (const Case& c : cases) {
     FixedStr<300> id;

@@ -71,6 +71,15 @@ TEST(WindowPosition, RoundTripsThroughTheBackNotification) {
   UnpackWindowPosition(PackWindowPosition(-20, 40), &x, &y);
   EXPECT_EQ(x, -20);
   EXPECT_EQ(y, 40);
+  // A monitor above or left of the primary one has negative coordinates.
+  struct Case {
+    int left, top;
+  } cases[] = {{-1920, -1080}, {200, -5}, {-32768, -32768}, {32767, 32767}};
+  for (const Case& c : cases) {
+    UnpackWindowPosition(PackWindowPosition(c.left, c.top), &x, &y);
+    EXPECT_EQ(x, c.left);
+    EXPECT_EQ(y, c.top);
+  }
 }
 
 int RunUntilFinished(ProgressAnimation& anim, int doneAtTick, int* maxPercent, bool* monotonic) {
