@@ -44,7 +44,9 @@ void ConvertEndingAtUnrepresentable(const wchar_t* text, PathA& out) {
     if (*p >= 0xD800 && *p <= 0xDFFF) return;  // surrogates have no code-page-936 form
     char bytes[4];
     BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(936, 0, p, 1, bytes, sizeof(bytes), nullptr, &usedDefault);
+    // No best fit: "ñ" must end the path, not become "n" and name another folder.
+    int n = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, p, 1, bytes, sizeof(bytes), nullptr,
+                                &usedDefault);
     if (n <= 0 || usedDefault || !out.append(bytes, static_cast<size_t>(n))) return;
   }
 }
@@ -182,12 +184,12 @@ void SecondMainDlg::Browse() {
     wchar_t folder[MAX_PATH] = L"";
     PathA path;
     bool ok = SHGetPathFromIDListW(chosen, folder) &&
-              WideToGbk(folder, path) != WideToGbkResult::kTooLong && !path.empty();
+              WideToGbk(folder, path) == WideToGbkResult::kOk && !path.empty();
     const char* name = kManifest.installDirName && *kManifest.installDirName
                            ? kManifest.installDirName
                            : "drovan";
-    // A folder whose path with the directory name does not fit 259 bytes is
-    // refused; targetDir keeps what it held.
+    // A folder whose path is not code page 936 text, or does not fit 259 bytes
+    // with the directory name, is refused; targetDir keeps what it held.
     ok = ok && (path.last() == '\\' || path.append('\\')) && path.append(name);
     if (ok) {
       installState.targetDir.clear();

@@ -105,6 +105,11 @@ def custom_checks(ctx):
         # An existing folder answered no keeps the page as it was.
         (r"C:\windows", "button", [(EXISTS, True, "quit")]),
         (r"C:\windows", "Return", [(EXISTS, True, "quit")]),
+        # The Windows directory and below are never install directories; the
+        # existing folder is asked about first.
+        (r"C:\windows\DroVan", "button", [(NO_PATH_CUSTOM, False, "continue")]),
+        (r"C:\windows\DroVan", "Return", [(NO_PATH_CUSTOM, False, "continue")]),
+        (r"C:\windows", "button", [(EXISTS, True, "continue"), (NO_PATH_CUSTOM, False, "continue")]),
         # The drive root: the button form drops the "\" and then refuses "C:".
         ("C:\\", "button", [(EXISTS, True, "continue"), (NO_PATH_CUSTOM, False, "continue")]),
     ]
@@ -121,7 +126,7 @@ def custom_checks(ctx):
                 raise AssertionError(f"row {text!r} {how}: {e}")
         ctx.expect(w.no_dialog(), f"{text!r} {how}: a dialog is still open")
     quit_wizard(ctx, w, page)
-    s = untouched(ctx, [r"C:\a:b", r"C:\windows\DroVan_Intl"])
+    s = untouched(ctx, [r"C:\a:b", r"C:\windows\DroVan_Intl", r"C:\windows\DroVan"])
     return s, 0
 
 
