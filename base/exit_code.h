@@ -12,7 +12,7 @@ enum class ExitCode : int {
   // The running-client prompt declined on the custom page's Enter path.
   kDeclinedOnEnter = 1,
   // Silent: the target directory may not be installed into (empty, blank, a
-  // drive root, the Windows directory, a device name, over 259 bytes, not code
+  // drive root, the Windows directory, a device name, over 258 bytes, not code
   // page 936 text). Nothing was reported, written or deleted.
   kTargetRefused = 2,
   // Silent: the install thread could not be started. Nothing was installed.

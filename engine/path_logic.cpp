@@ -198,8 +198,10 @@ InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char
   if (t[0] != 0 && t[1] == ':' && (t[2] == 0 || LengthWithoutTrailingSeparators(t) == 2))
     return InstallDirVerdict::kDriveRoot;
   size_t fullLen = std::strlen(full);
-  if (fullLen > 259) return InstallDirVerdict::kTooLong;
   size_t n = LengthWithoutTrailingSeparators(full);
+  // The directory with its separator must fit 259 bytes: every path in it is
+  // built on that form.
+  if (fullLen > 259 || n > 258) return InstallDirVerdict::kTooLong;
   // Device paths ("\\.\CON", "\\?\...") are no install directories.
   if (n >= 4 && IsSeparator(full[0]) && IsSeparator(full[1]) && (full[2] == '.' || full[2] == '?') &&
       IsSeparator(full[3]))

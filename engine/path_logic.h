@@ -89,7 +89,7 @@ enum class InstallDirVerdict {
   kWindowsDir,        // the Windows directory or anything below it
   kDeviceName,        // a component names a device (CON, NUL, COM1, ...) or a device path
   kNotRepresentable,  // not code page 936 text (decided by the caller's conversion)
-  kTooLong,           // over 259 bytes
+  kTooLong,           // over 258 bytes: no room for a separator within 259
   kNotAbsolute,       // the resolved path is not a drive or share path
   kIllegalCharacter,  // a character no file name may hold (< > : " | ? * or a control
                       // character), e.g. the "?" a lossy conversion leaves

@@ -41,7 +41,7 @@ def not_silent(d):
 
 
 def accepted_but_too_long(d):
-    """A 259-byte target fits the argument but no path built on it does: every
+    """A 258-byte target and its separator fit, but no path built on it does: every
     such path is skipped, never cut, install.log names what was skipped, and
     with no payload file written nothing is registered: exit code 4."""
     def expect(p):
@@ -121,8 +121,10 @@ SCENARIOS = [
              refused(GBK_LONG)),
     Scenario("target with a character outside code page 936 refused",
              ["/s", "x", "C:\\Games\\DroVan\U0001F600", "0"], refused("C:\\Games\\DroVan")),
-    Scenario("target of 259 bytes accepted", ["/s", "x", long_ascii(259), "0"],
-             accepted_but_too_long(long_ascii(259))),
+    Scenario("target of 259 bytes refused: no room for its separator",
+             ["/s", "x", long_ascii(259), "0"], refused(long_ascii(259))),
+    Scenario("target of 258 bytes accepted", ["/s", "x", long_ascii(258), "0"],
+             accepted_but_too_long(long_ascii(258))),
 ]
 
 if __name__ == "__main__":

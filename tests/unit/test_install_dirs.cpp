@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/file_ops.h"
@@ -42,6 +43,14 @@ TEST(ResolveInstallDir, JudgesTheFullPathTheSystemWouldUse) {
     EXPECT_EQ(ResolveInstallDir(c.text, full), c.verdict) << c.text;
     EXPECT_STREQ(full.c_str(), c.full) << c.text;
   }
+  // 258 bytes and a separator fit 259; 259 bytes do not.
+  std::string longest = "C:";
+  while (longest.size() < 258) longest += "\\" + std::string(std::min<size_t>(60, 257 - longest.size()), 'L');
+  ASSERT_EQ(longest.size(), 258u);
+  PathA full;
+  EXPECT_EQ(ResolveInstallDir(longest.c_str(), full), InstallDirVerdict::kAllowed);
+  EXPECT_EQ(std::string(full.c_str()), longest);
+  EXPECT_EQ(ResolveInstallDir((longest + "L").c_str(), full), InstallDirVerdict::kTooLong);
   SetCurrentDirectoryW(L"C:\\");
 }
 

@@ -349,9 +349,14 @@ TEST(JudgeInstallDir, TableOfDirectories) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(JudgeInstallDir(c.text, c.full, windows), c.verdict) << c.text << " -> " << c.full;
+  // The directory and its separator fit 259 bytes: 258 bytes at most.
   std::string longPath = "C:\\" + std::string(257, 'L');
   EXPECT_EQ(JudgeInstallDir("x", longPath.c_str(), windows), InstallDirVerdict::kTooLong);
   EXPECT_EQ(JudgeInstallDir("x", longPath.substr(0, 259).c_str(), windows),
+            InstallDirVerdict::kTooLong);
+  EXPECT_EQ(JudgeInstallDir("x", longPath.substr(0, 258).c_str(), windows),
+            InstallDirVerdict::kAllowed);
+  EXPECT_EQ(JudgeInstallDir("x", (longPath.substr(0, 258) + "\\").c_str(), windows),
             InstallDirVerdict::kAllowed);
   EXPECT_EQ(JudgeInstallDir(nullptr, "C:\\x", windows), InstallDirVerdict::kEmpty);
   // Without a known Windows directory only that test is skipped.
