@@ -5,34 +5,74 @@
 
 #include "base/text.h"
 
-FILE* OpenInstallLog(bool truncate) {
-  // Text mode stores each line feed as CR LF; no sharing is denied, so other
-  // writers and readers may open the file at the same time.
-  return _wfsopen(kInstallLogPath, truncate ? L"wt" : L"at", _SH_DENYNO);
+namespace {
+
+// Every line of install.log. The arguments go in the order text, number,
+// number2; each format takes a leading part of them.
+struct LineFormat {
+  LogLine line;
+  enum Arguments { kNone, kText, kNumber, kTextNumber, kNumbers } arguments;
+  const char* format;
+};
+
+constexpr LineFormat kFormats[] = {
+    {LogLine::kUninstallDataTooLong, LineFormat::kNone, "path too long, uninstall.dat skipped"},
+    {LogLine::kPathFileExists, LineFormat::kNone, "path file exit"},
+    {LogLine::kUninstallDataPath, LineFormat::kText, "%s"},
+    {LogLine::kOpenFailed, LineFormat::kNone, "open failed"},
+    {LogLine::kCreateFileSucceed, LineFormat::kNone, "create file succeed"},
+    {LogLine::kWriteFailed, LineFormat::kNone, "write failed"},
+    {LogLine::kErrorCode, LineFormat::kNumber, "error code   %ld"},
+    {LogLine::kCreateKeyError, LineFormat::kNumber, "create key error %ld"},
+    {LogLine::kSetKeyError, LineFormat::kNumber, "set key error %ld"},
+    {LogLine::kValueData, LineFormat::kText, "value data: %s"},
+    {LogLine::kValueLength, LineFormat::kNumber, "len :%ld"},
+    {LogLine::kValueSkipped, LineFormat::kText, "value skipped, path too long: %s"},
+    {LogLine::kDirectoryFailed, LineFormat::kTextNumber, "%s   %ld"},
+    {LogLine::kPathTooLong, LineFormat::kText, "path too long, skipped: %s"},
+    {LogLine::kPayloadNotWritten, LineFormat::kTextNumber, "payload file not written: %s   %ld"},
+    {LogLine::kPayloadIncomplete, LineFormat::kNumbers,
+     "payload incomplete: %ld of %ld files not written"},
+};
+
+const LineFormat* FindFormat(LogLine line) {
+  for (const LineFormat& f : kFormats)
+    if (f.line == line) return &f;
+  return nullptr;
 }
 
-void LogLineA(FILE* log, const char* text) {
-  if (!log) return;
-  std::fputs(text, log);
-  std::fputc('\n', log);
+}  // namespace
+
+InstallLog::InstallLog(Mode mode)
+    // Text mode stores each line feed as CR LF; no sharing is denied, so other
+    // writers and readers may open the file at the same time.
+    : file_(_wfsopen(kInstallLogPath, mode == kStartAfresh ? L"wt" : L"at", _SH_DENYNO)) {}
+
+InstallLog::~InstallLog() {
+  if (file_) std::fclose(file_);
 }
 
-void LogLineW(FILE* log, const wchar_t* text) {
-  if (!log) return;
-  // A line whose text does not fit 4096 bytes is replaced by a marker rather
-  // than cut inside a double-byte character.
+void InstallLog::Write(LogLine line, const char* text, long number, long number2) {
+  const LineFormat* f = FindFormat(line);
+  if (!file_ || !f) return;
+  switch (f->arguments) {
+    case LineFormat::kNone: std::fputs(f->format, file_); break;
+    case LineFormat::kText: std::fprintf(file_, f->format, text ? text : ""); break;
+    case LineFormat::kNumber: std::fprintf(file_, f->format, number); break;
+    case LineFormat::kTextNumber: std::fprintf(file_, f->format, text ? text : "", number); break;
+    case LineFormat::kNumbers: std::fprintf(file_, f->format, number, number2); break;
+  }
+  std::fputc('\n', file_);
+}
+
+void InstallLog::Write(LogLine line, const wchar_t* text, long number) {
+  // A text that does not fit 4096 bytes is replaced by a marker rather than cut
+  // inside a double-byte character.
   FixedStr<4096> narrow;
   if (WideToGbk(text, narrow) == WideToGbkResult::kTooLong) narrow.assign("(text too long)");
-  LogLineA(log, narrow.c_str());
+  Write(line, narrow.c_str(), number);
 }
 
 void AppendInstallLog(const wchar_t* path, long errorCode) {
-  FILE* log = OpenInstallLog(false);
-  if (!log) return;
-  if (!std::ferror(log)) {
-    FixedStr<4096> narrow;
-    if (WideToGbk(path, narrow) == WideToGbkResult::kTooLong) narrow.assign("(path too long)");
-    std::fprintf(log, "%s   %ld\n", narrow.c_str(), errorCode);
-  }
-  std::fclose(log);
+  InstallLog(InstallLog::kAppend).Write(LogLine::kDirectoryFailed, path, errorCode);
 }

@@ -1,17 +1,54 @@
 // install.log: the plain-text trace at the fixed path C:\Windows\install.log,
 // written in text mode (line feed stored as CR LF), code page 936, opened and
-// closed around each writer's lines.
+// closed around each writer's lines. Every line the installer writes has its
+// format in one table (install_log.cpp).
 #pragma once
 #include <cstdio>
 
 constexpr const wchar_t* kInstallLogPath = L"C:\\Windows\\install.log";
 
-// Opens the log for appending (create when missing) or, with truncate, for
-// writing from empty. Null when it can't be opened; writers then skip their lines.
-FILE* OpenInstallLog(bool truncate);
-// Writes one line (text + line feed); the text is UTF-16, stored as code page 936.
-void LogLineW(FILE* log, const wchar_t* text);
-void LogLineA(FILE* log, const char* text);
+enum class LogLine {
+  // Uninstall data (the step starts the log afresh).
+  kUninstallDataTooLong,  // path too long, uninstall.dat skipped
+  kPathFileExists,        // path file exit
+  kUninstallDataPath,     // <text>
+  kOpenFailed,            // open failed
+  kCreateFileSucceed,     // create file succeed
+  kWriteFailed,           // write failed
+  kErrorCode,             // error code   <number>
+  // Registry writes.
+  kCreateKeyError,        // create key error <number>
+  kSetKeyError,           // set key error <number>
+  kValueData,             // value data: <text>
+  kValueLength,           // len :<number>
+  kValueSkipped,          // value skipped, path too long: <text>
+  // Directories and payload.
+  kDirectoryFailed,       // <text>   <number>
+  kPathTooLong,           // path too long, skipped: <text>
+  kPayloadNotWritten,     // payload file not written: <text>   <number>
+  kPayloadIncomplete,     // payload incomplete: <number> of <number2> files not written
+};
 
-// path, three blanks, the error code in signed decimal.
+// One writer's lines: opens the log for appending (or, with kStartAfresh, from
+// empty) and closes it when it goes. A log that cannot be opened takes no lines;
+// the writer's work goes on.
+class InstallLog {
+ public:
+  enum Mode { kAppend, kStartAfresh };
+  explicit InstallLog(Mode mode = kAppend);
+  ~InstallLog();
+  InstallLog(const InstallLog&) = delete;
+  InstallLog& operator=(const InstallLog&) = delete;
+
+  // text is code page 936; a UTF-16 text is converted to it.
+  void Write(LogLine line, const char* text = "", long number = 0, long number2 = 0);
+  void Write(LogLine line, const wchar_t* text, long number = 0);
+  void Write(LogLine line, long number, long number2 = 0) { Write(line, "", number, number2); }
+
+ private:
+  FILE* file_;
+};
+
+// One line for a directory that could not be created: the path, three blanks,
+// the error code in signed decimal.
 void AppendInstallLog(const wchar_t* path, long errorCode);

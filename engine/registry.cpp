@@ -19,13 +19,7 @@ const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run\\"
 // A composed value that does not fit its 260-byte buffer is not written; the
 // log says which one, instead of storing a cut path that names something else.
 void LogSkipped(const wchar_t* valueName) {
-  FILE* log = OpenInstallLog(false);
-  if (!log) return;
-  FixedWStr<300> line;
-  line.assign(L"value skipped, path too long: ");
-  line.append(valueName);
-  LogLineW(log, line.c_str());
-  std::fclose(log);
+  InstallLog().Write(LogLine::kValueSkipped, valueName);
 }
 
 void SetNarrowValue(const wchar_t* subKey, const wchar_t* valueName, const PathA& data,
@@ -56,32 +50,22 @@ HKEY RootKeyFromName(const char* rootName) {
 
 void SetRegistryString(const char* rootName, const wchar_t* subKey, const wchar_t* valueName,
                        const wchar_t* data) {
-  FILE* log = OpenInstallLog(false);
+  InstallLog log;
   HKEY root = RootKeyFromName(rootName);
   HKEY key = nullptr;
   LONG status = RegCreateKeyExW(root, subKey, 0, nullptr, 0, KEY_SET_VALUE | kRegView, nullptr,
                                 &key, nullptr);
-  char line[64];
   if (status != ERROR_SUCCESS) {
     key = nullptr;
-    std::snprintf(line, sizeof(line), "create key error %ld", static_cast<long>(status));
-    LogLineA(log, line);
+    log.Write(LogLine::kCreateKeyError, status);
   } else {
     size_t length = std::wcslen(data);
     status = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
                             static_cast<DWORD>((length + 1) * sizeof(wchar_t)));
-    if (status != ERROR_SUCCESS) {
-      std::snprintf(line, sizeof(line), "set key error %ld", static_cast<long>(status));
-      LogLineA(log, line);
-    }
+    if (status != ERROR_SUCCESS) log.Write(LogLine::kSetKeyError, status);
   }
-  if (log) {
-    std::fputs("value data: ", log);
-    LogLineW(log, data);
-    std::snprintf(line, sizeof(line), "len :%u", static_cast<unsigned>(std::wcslen(data)));
-    LogLineA(log, line);
-    std::fclose(log);
-  }
+  log.Write(LogLine::kValueData, data);
+  log.Write(LogLine::kValueLength, static_cast<long>(std::wcslen(data)));
   if (key) RegCloseKey(key);
 }
 

@@ -28,27 +28,25 @@ void FillRecord(char (&record)[N], const char* text, const char* suffix = "") {
 }  // namespace
 
 void WriteUninstallData(const wchar_t* dir) {
-  FILE* log = OpenInstallLog(true);
+  InstallLog log(InstallLog::kStartAfresh);
   PathW path;
   if (!path.assign(dir) || !path.append(L"\\uninstall.dat")) {
-    LogLineA(log, "path too long, uninstall.dat skipped");
-    if (log) std::fclose(log);
+    log.Write(LogLine::kUninstallDataTooLong);
     return;
   }
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    LogLineA(log, "path file exit");
+    log.Write(LogLine::kPathFileExists);
     DeleteEntry(path.c_str());
   }
   FILE* data = _wfsopen(path.c_str(), L"wb", _SH_DENYNO);
-  LogLineW(log, path.c_str());
+  long openError = data ? 0 : static_cast<long>(GetLastError());
+  log.Write(LogLine::kUninstallDataPath, path.c_str());
   if (!data) {
-    long error = static_cast<long>(GetLastError());
-    LogLineA(log, "open failed");
-    if (log) std::fprintf(log, "error code   %ld\n", error);
-    if (log) std::fclose(log);
+    log.Write(LogLine::kOpenFailed);
+    log.Write(LogLine::kErrorCode, openError);
     return;
   }
-  LogLineA(log, "create file succeed");
+  log.Write(LogLine::kCreateFileSucceed);
   char record1[64];   // on-disk record
   char record2[128];  // on-disk record
   FillRecord(record1, kManifest.shortcutName, ".lnk");
@@ -69,11 +67,10 @@ void WriteUninstallData(const wchar_t* dir) {
   written = std::fclose(data) == 0 && written;
   if (!written) {
     long error = static_cast<long>(GetLastError());
-    LogLineA(log, "write failed");
-    if (log) std::fprintf(log, "error code   %ld\n", error);
+    log.Write(LogLine::kWriteFailed);
+    log.Write(LogLine::kErrorCode, error);
   }
   Sleep(200);
-  if (log) std::fclose(log);
 }
 
 bool WriteSalesIdentifier(const wchar_t* dir) {

@@ -22,12 +22,7 @@ namespace {
 
 // A payload or removal path that does not fit 259 bytes together with the
 // target directory is skipped, never cut: a cut path would name another file.
-void LogPathTooLong(const char* record) {
-  FILE* log = OpenInstallLog(false);
-  if (!log) return;
-  std::fprintf(log, "path too long, skipped: %s\n", record);
-  std::fclose(log);
-}
+void LogPathTooLong(const char* record) { InstallLog().Write(LogLine::kPathTooLong, record); }
 
 bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
   PathA narrow;
@@ -130,20 +125,16 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
 
 void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
   if (report.failed == 0) return;
-  FILE* log = OpenInstallLog(false);
-  if (!log) return;
+  InstallLog log;
   ListView list = View(kManifest.payloadList);
   for (int i = 0; i < list.count; ++i) {
     if (report.error[i] == ERROR_SUCCESS) continue;
     PathA path;
     if (JoinPath(path, dirs.slashed.c_str(), list.records[i])) SlashesToBackslashes(path);
-    std::fprintf(log, "payload file not written: %s   %lu\n",
-                 path.empty() ? list.records[i] : path.c_str(),
-                 static_cast<unsigned long>(report.error[i]));
+    log.Write(LogLine::kPayloadNotWritten, path.empty() ? list.records[i] : path.c_str(),
+              static_cast<long>(report.error[i]));
   }
-  std::fprintf(log, "payload incomplete: %d of %d files not written\n", report.failed,
-               static_cast<int>(list.count));
-  std::fclose(log);
+  log.Write(LogLine::kPayloadIncomplete, report.failed, static_cast<long>(list.count));
 }
 
 void RunEventCommands(const InstallDirs& dirs) {

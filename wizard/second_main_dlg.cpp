@@ -190,7 +190,7 @@ void SecondMainDlg::Browse() {
                            : "drovan";
     // A folder whose path is not code page 936 text, or does not fit 259 bytes
     // with the directory name, is refused; targetDir keeps what it held.
-    ok = ok && (path.last() == '\\' || path.append('\\')) && path.append(name);
+    ok = ok && (EndsWithSeparator(path.c_str()) || path.append('\\')) && path.append(name);
     if (ok) {
       installState.targetDir.clear();
       installState.targetDir.assign(path);
