@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 
+#include "base/system_library.h"
 #include "base/text.h"
 #include "engine/install_dirs.h"
 #include "engine/path_logic.h"
@@ -40,12 +41,12 @@ void InvokeVerb(const wchar_t* verb, const wchar_t* file) {
 DWORD WindowsMajorVersion() {
   using GetInfoFn = NET_API_STATUS(WINAPI*)(LPWSTR, DWORD, LPBYTE*);
   using FreeFn = NET_API_STATUS(WINAPI*)(LPVOID);
-  HMODULE netapi = LoadLibraryExW(L"netapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // netapi32: the Windows version for the taskbar pin; not imported, since it
+  // is no KnownDLL and would be looked up next to the installer first.
+  HMODULE netapi = LoadSystemLibrary(L"netapi32.dll");
   if (!netapi) return 0;
-  auto getInfo = reinterpret_cast<GetInfoFn>(
-      reinterpret_cast<void*>(GetProcAddress(netapi, "NetWkstaGetInfo")));
-  auto freeBuffer = reinterpret_cast<FreeFn>(
-      reinterpret_cast<void*>(GetProcAddress(netapi, "NetApiBufferFree")));
+  auto getInfo = GetProc<GetInfoFn>(netapi, "NetWkstaGetInfo");
+  auto freeBuffer = GetProc<FreeFn>(netapi, "NetApiBufferFree");
   DWORD major = 0;
   LPBYTE buffer = nullptr;
   if (getInfo && getInfo(nullptr, 100, &buffer) == 0 && buffer) {
@@ -65,10 +66,8 @@ bool RunsOn64BitWindows() {
   return true;  // a 64-bit program runs only on 64-bit Windows
 #else
   using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  HMODULE kernel = GetModuleHandleW(L"kernel32");
-  auto isWow64 = kernel ? reinterpret_cast<IsWow64Fn>(reinterpret_cast<void*>(
-                              GetProcAddress(kernel, "IsWow64Process")))
-                        : nullptr;
+  // Looked up: kernel32 of the oldest systems lacks it.
+  auto isWow64 = GetProc<IsWow64Fn>(GetModuleHandleW(L"kernel32"), "IsWow64Process");
   BOOL wow64 = FALSE;
   return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
 #endif

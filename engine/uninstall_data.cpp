@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/system_library.h"
 #include "base/text.h"
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
@@ -89,8 +90,7 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
   // Loaded by full path from the target directory; it stays loaded.
   HMODULE tagcode = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!tagcode) return false;
-  auto encode = reinterpret_cast<EncodeFn>(
-      reinterpret_cast<void*>(GetProcAddress(tagcode, "drovan_encode")));
+  auto encode = GetProc<EncodeFn>(tagcode, "drovan_encode");
   if (!encode) return false;
   char buffer[500] = {};
   int length = 500;

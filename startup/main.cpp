@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include "base/exit_code.h"
+#include "base/system_library.h"
 #include "base/text.h"
 #include "engine/install_dirs.h"
 #include "engine/path_logic.h"
@@ -24,10 +25,8 @@ namespace {
 // planted copy next to the installer (a download folder) is never used.
 void HardenDllSearch() {
   using SetDirsFn = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto setDirs = kernel ? reinterpret_cast<SetDirsFn>(reinterpret_cast<void*>(
-                              GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                        : nullptr;
+  // Looked up: Windows 7 has it only with its loader update.
+  auto setDirs = GetProc<SetDirsFn>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
   if (setDirs) setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
   SetDllDirectoryW(L"");
 }
