@@ -73,8 +73,11 @@ bool LoadPreviousInstallLocation() {
 
 bool AcceptTargetDirPath(const wchar_t* pathW) {
   if (installState.targetDir[1] != ':' || installState.targetDir[2] != '\\') return false;
+  // Characters no file name holds are the page's own check, with its own
+  // message; every other refusal is this one's.
   PathA full;
-  if (ResolveInstallDir(installState.targetDir.c_str(), full) != InstallDirVerdict::kAllowed)
+  InstallDirVerdict verdict = ResolveInstallDir(installState.targetDir.c_str(), full);
+  if (verdict != InstallDirVerdict::kAllowed && verdict != InstallDirVerdict::kIllegalCharacter)
     return false;
   return CreateDirectoryChain(pathW);
 }
