@@ -38,9 +38,15 @@ wchar_t displayPath[260];
 SIZE displayPathSize;
 
 DWORD WINAPI CustomPageThread(LPVOID welcomeWindow) {
-  SecondMainDlg page(static_cast<HWND>(welcomeWindow));
-  // The new thread has no active window: the page has no owner.
-  page.DoModal(nullptr);
+  // The folder browser of the page needs COM in a single-threaded apartment
+  // on the thread that runs it.
+  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  {
+    SecondMainDlg page(static_cast<HWND>(welcomeWindow));
+    // The new thread has no active window: the page has no owner.
+    page.DoModal(nullptr);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "wizard/skinned_dialog.h"
 
 #include "controls/window_effects.h"
+#include "wizard/wizard_logic.h"
 
 SkinnedDialog::SkinnedDialog(WORD templateId, Drag drag, UINT showFadeMs, const FadeTimer* fades,
                              size_t fadeCount)
@@ -28,10 +29,16 @@ void SkinnedDialog::OnFadeEnd(UINT_PTR) {}
 void SkinnedDialog::OnTimer(UINT_PTR) {}
 
 void SkinnedDialog::StartFade(UINT_PTR timerId, UINT intervalMs) {
+  const FadeTimer* fade = FindFade(timerId);
+  if (fade && (fade->curve == FadeCurve::kPageOut || fade->curve == FadeCurve::kFinishOut))
+    leaving_ = true;
   ::StartFade(hwnd_, fadeStep, timerId, intervalMs);
 }
 
-void SkinnedDialog::CancelFade(UINT_PTR timerId) { KillTimer(hwnd_, timerId); }
+void SkinnedDialog::CancelFade(UINT_PTR timerId) {
+  KillTimer(hwnd_, timerId);
+  leaving_ = false;
+}
 
 const FadeTimer* SkinnedDialog::FindFade(UINT_PTR timerId) const {
   for (size_t i = 0; i < fadeCount_; ++i)
@@ -61,6 +68,49 @@ void SkinnedDialog::OnFadeTick(const FadeTimer& fade) {
   OnFadeEnd(fade.id);
 }
 
+int SkinnedDialog::ControlAt(LPARAM clientPosition) const {
+  POINT at = {static_cast<short>(LOWORD(clientPosition)),
+              static_cast<short>(HIWORD(clientPosition))};
+  HWND child = ChildWindowFromPointEx(hwnd_, at, CWP_SKIPINVISIBLE);
+  return child && child != hwnd_ ? GetDlgCtrlID(child) : 0;
+}
+
+bool SkinnedDialog::ReleaseOnControl(int controlId) const {
+  HWND control = GetDlgItem(hwnd_, controlId);
+  RECT place;
+  if (!control || !GetWindowRect(control, &place)) return false;
+  // Where the cursor was when the release was queued: a control posts its
+  // notification while it handles the release, so for a notification this is
+  // the release position.
+  DWORD position = GetMessagePos();
+  POINT at = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+  return PtInRect(&place, at) != FALSE;
+}
+
+bool SkinnedDialog::TakesInput() const {
+  return !busy_ && !leaving_ && IsWindowEnabled(hwnd_);
+}
+
+void SkinnedDialog::OnButtonDown(LPARAM position) {
+  pressedControl_ = 0;  // a press on the window itself
+  if (drag_ == Drag::kBySurface) StartWindowDrag(hwnd_, position);
+}
+
+void SkinnedDialog::OnButtonUp(WPARAM wParam, LPARAM lParam) {
+  ReleaseFacts facts;
+  facts.notification = wParam == 0;
+  facts.value = lParam;
+  facts.pressedControl = pressedControl_;
+  facts.onPressedControl = pressedControl_ != 0 && ReleaseOnControl(pressedControl_);
+  facts.takesClicks = TakesInput();
+  int clicked = ClickedControl(facts);
+  if (!clicked) return;
+  pressedControl_ = 0;  // one press, one action
+  busy_ = true;
+  OnClick(clicked);
+  busy_ = false;
+}
+
 bool SkinnedDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
                                          LRESULT& result) {
   switch (message) {
@@ -73,6 +123,7 @@ bool SkinnedDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPAR
       result = 1;
       return true;
     case WM_SHOWWINDOW:
+      if (wParam != 0) leaving_ = false;
       if (showFadeMs_ == 0) return false;
       StartFade(kFadeInTimer, showFadeMs_);
       result = 0;
@@ -84,11 +135,18 @@ bool SkinnedDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPAR
         OnTimer(wParam);
       result = 0;
       return true;
+    case WM_PARENTNOTIFY:
+      // Sent before a child control gets a press: remember which one got it.
+      if (LOWORD(wParam) == WM_LBUTTONDOWN) pressedControl_ = ControlAt(lParam);
+      return false;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) pressedControl_ = 0;  // pressed elsewhere
+      return false;
     case WM_LBUTTONDOWN:
-      if (drag_ == Drag::kBySurface) StartWindowDrag(hwnd_, lParam);
+      OnButtonDown(lParam);
       return false;
     case WM_LBUTTONUP:
-      if (wParam == 0) OnClick(static_cast<int>(lParam));
+      OnButtonUp(wParam, lParam);
       result = 0;
       return true;
   }

@@ -12,7 +12,14 @@
 //   WM_SHOWWINDOW   the fade in (timer kFadeInTimer); a shown window takes clicks again
 //   WM_TIMER        a fade tick (the table), its end action, OnFadeEnd(); else OnTimer()
 //   WM_LBUTTONDOWN  the drag; left unhandled
-//   WM_LBUTTONUP    OnClick(id) for a click notification (first parameter 0)
+//   WM_LBUTTONUP    OnClick(id) for a click notification that passes the checks below
+//
+// A click counts only when the release is the notification of the control that
+// got the last press on this window (a release on the window's own surface,
+// whose packed position may equal a control id, never counts), the release
+// lies on that control, the window is enabled, no other click's action is
+// running on it, and it is not leaving (a fade out has started). One press
+// gives at most one action.
 #pragma once
 #include <windows.h>
 
@@ -68,23 +75,33 @@ class SkinnedDialog : public winui::DialogImpl {
   virtual void OnFadeEnd(UINT_PTR timerId);
   virtual void OnTimer(UINT_PTR timerId);
 
-  // fadeStep = 0 and the timer starts (ticks arrive as WM_TIMER).
+  // fadeStep = 0 and the timer starts (ticks arrive as WM_TIMER). A fade out
+  // makes the window leave: clicks do nothing until it is shown again.
   void StartFade(UINT_PTR timerId, UINT intervalMs = 1);
   // A fade stopped before its end (its window stays as the last tick left it).
   void CancelFade(UINT_PTR timerId);
 
   // Runs an action the user asked for by other means than a click (Enter, a
-  // close request).
+  // close request) under the same rule: only while the window takes input,
+  // and no second action while it runs.
   template <typename Action>
   void RunAction(Action&& action) {
+    if (!TakesInput()) return;
+    busy_ = true;
     action();
+    busy_ = false;
   }
+  bool TakesInput() const;
 
   int fadeStep = 0;
 
  private:
+  void OnButtonDown(LPARAM position);
+  void OnButtonUp(WPARAM wParam, LPARAM lParam);
   const FadeTimer* FindFade(UINT_PTR timerId) const;
   void OnFadeTick(const FadeTimer& fade);
+  int ControlAt(LPARAM clientPosition) const;
+  bool ReleaseOnControl(int controlId) const;
 
   Drag drag_;
   UINT showFadeMs_;
@@ -92,4 +109,7 @@ class SkinnedDialog : public winui::DialogImpl {
   size_t fadeCount_;
   ControlSurface background_;
   bool backgroundBuilt_ = false;
+  int pressedControl_ = 0;  // the control that got the last press; 0: none
+  bool busy_ = false;       // a click's action is running (it may run modal loops)
+  bool leaving_ = false;    // a fade out has started
 };

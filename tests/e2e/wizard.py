@@ -170,6 +170,31 @@ class Wizard:
         """Clicks the centre of the window's child control with that id."""
         self.click(window, control_point(window, control_id), settle)
 
+    def press_release(self, window, press, release):
+        """Presses the left button at one window point and releases it at another."""
+        x, y = window["rect"][0] + press[0], window["rect"][1] + press[1]
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.15)
+        xdotool("mousedown", "1")
+        time.sleep(0.2)
+        x, y = window["rect"][0] + release[0], window["rect"][1] + release[1]
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.2)
+        xdotool("mouseup", "1")
+        time.sleep(0.6)
+
+    def double_click(self, window, point, settle=0.6):
+        x, y = window["rect"][0] + point[0], window["rect"][1] + point[1]
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.15)
+        xdotool("click", "--repeat", "2", "--delay", "60", "1")
+        time.sleep(settle)
+
+    def watch(self, size_wh, seconds):
+        """Starts following the window of that size (uiprobe --watch) in the
+        background; returns a Watch whose seen() and result() tell what it saw."""
+        return Watch(self, size_wh, seconds)
+
     def drag(self, window, start, delta):
         x, y = window["rect"][0] + start[0], window["rect"][1] + start[1]
         xdotool("mousemove", "--sync", str(x), str(y))
@@ -223,6 +248,36 @@ class Wizard:
 
     def running(self):
         return self.proc.poll() is None
+
+
+class Watch:
+    """Every change of one window's opacity and rectangle, recorded by uiprobe
+    every few milliseconds: fades are too quick for the window reader."""
+
+    def __init__(self, wizard, size_wh, seconds):
+        self.w = wizard
+        wizard._seq += 1
+        self.name = f"watch{wizard._seq}"
+        self.out = os.path.join(wizard.p.path, "drive_c", self.name + ".json")
+        self.marker = os.path.join(wizard.p.path, "drive_c", self.name + ".seen")
+        self.proc = subprocess.Popen(
+            ["wine", wizard.uiprobe, "--watch", rf"C:\{self.name}.json", str(size_wh[0]),
+             str(size_wh[1]), str(seconds), rf"C:\{self.name}.seen"],
+            env=wizard.p.env, stdout=wizard.p._log, stderr=subprocess.STDOUT)
+
+    def seen(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.marker):
+                return True
+            time.sleep(0.02)
+        return False
+
+    def result(self, timeout=90):
+        """The samples: {"t": ms, "alpha": a, "rect": [...]}, a last {"gone": true}."""
+        self.proc.wait(timeout)
+        with open(self.out, encoding="utf-8") as f:
+            return json.load(f)["samples"]
 
 
 def size(w):
