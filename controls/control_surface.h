@@ -1,34 +1,58 @@
-// A control's off-screen picture: a memory device context compatible with the
-// screen holding a bitmap compatible with the control's window, exactly as
-// large as the control. Built once, copied to the screen on every paint.
+// The one off-screen picture of the window code: a memory device context
+// compatible with the screen holding a bitmap compatible with a window's
+// device context. Controls keep their finished picture in one, the pages and
+// dialogs their background, the progress page its bar pieces. Built once,
+// copied to the screen on every paint.
 #pragma once
 #include <windows.h>
 
 class ControlSurface {
  public:
+  // How DrawImage puts a skin image on the surface.
+  enum class Blend {
+    kAsDecoded,      // the image's own Draw: a copy, or a blend of its pixels as they are
+    kPremultiplied,  // premultiplied first, then blended with per-pixel alpha
+  };
+
   ControlSurface() = default;
   ControlSurface(const ControlSurface&) = delete;
   ControlSurface& operator=(const ControlSurface&) = delete;
   ~ControlSurface() { Release(); }
 
-  // Replaces any earlier surface. False when a GDI object can't be created
-  // (the surface is then empty and copies draw nothing).
-  bool Create(HWND control, int width, int height);
-  // The device context goes first, which lets go of the bitmap, then the bitmap.
+  // A width x height surface whose bitmap is compatible with `window` (the
+  // screen when null). Replaces any earlier surface. False when a GDI object
+  // can't be created: the surface is then empty and draws and copies do nothing.
+  bool Create(HWND window, int width, int height);
+  // In one order for every surface: what the device context held at creation
+  // goes back into it, the device context is deleted, then the bitmap, then
+  // a font the surface owns.
   void Release();
 
   HDC dc() const { return dc_; }
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // BitBlt(dest, 0, 0, w, h, surface, 0, 0, SRCCOPY)
-  void CopyTo(HDC dest) const;
+  void Fill(COLORREF colour);
+  // Selects `font` for the rest of the surface's life; the surface owns it.
+  void SelectFont(HFONT font);
+  // A skin image at (x, y) at its own size; nothing when it does not load.
+  void DrawImage(WORD id, int x, int y, Blend blend);
+  // Text at (x, y): transparent background, a font of the face and negative
+  // height selected for the call.
+  void DrawText(const wchar_t* text, int x, int y, COLORREF colour, const wchar_t* face,
+                int height, UINT align = TA_LEFT | TA_TOP);
+
+  // BitBlt of the whole surface to (x, y) of dest, SRCCOPY.
+  void CopyTo(HDC dest, int x = 0, int y = 0) const;
   // TransparentBlt to (0, 0) with white as the key: pure white pixels stay unpainted.
   void CopyKeyedTo(HDC dest) const;
 
  private:
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;
+  HGDIOBJ oldBitmap_ = nullptr;
+  HFONT font_ = nullptr;
+  HGDIOBJ oldFont_ = nullptr;
   int width_ = 0;
   int height_ = 0;
 };

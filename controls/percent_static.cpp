@@ -3,11 +3,7 @@
 #include "controls/png_resource.h"
 #include "controls/skin.h"
 
-CPercentStatic::~CPercentStatic() {
-  surface_.Release();  // lets go of the selected font before it is deleted
-  if (font_) DeleteObject(font_);
-  background_.Destroy();
-}
+CPercentStatic::~CPercentStatic() { background_.Destroy(); }
 
 HWND CPercentStatic::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
                             DWORD exStyle, int controlId, void* createParam) {
@@ -29,9 +25,9 @@ void CPercentStatic::OnCreate() {
   }
   if (!surface_.Create(hwnd_, width_, height_)) return;
   LoadPngResource(&background_, kPageBackgroundImage, kPngType);
-  font_ = CreateSkinFont(kFaceYaHei, -30);
+  // The number font stays selected for the control's life and goes with the surface.
+  surface_.SelectFont(CreateSkinFont(kFaceYaHei, -30));
   HDC dc = surface_.dc();
-  if (font_) SelectObject(dc, font_);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
 }

@@ -34,7 +34,6 @@ class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
   int height_ = 0;
   RECT place_ = {};  // in the parent's client coordinates
   ControlSurface surface_;
-  HFONT font_ = nullptr;
   winui::Image background_;
   PercentText text_;
 };

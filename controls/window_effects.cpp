@@ -24,9 +24,6 @@ bool FadeTimerTick(HWND window, int& fadeStep, UINT_PTR timerId, FadeCurve curve
       KillTimer(window, timerId);
       ShowWindow(window, SW_HIDE);
       break;
-    case FadeEnd::kExitProcess:
-      KillTimer(window, timerId);
-      ExitProcess(0);
     case FadeEnd::kEndDialog:
       KillTimer(window, timerId);
       EndDialog(window, static_cast<INT_PTR>(timerId));

@@ -7,7 +7,8 @@
 //                                FadeEnd::kHide);         // on every tick
 // FadeTimerTick returns true on the tick that ends the fade, after the end
 // action, so a window with an end action of its own passes FadeEnd::kNone
-// and acts when it returns true.
+// and acts when it returns true. No effect ends the process: that is the
+// windows' own decision.
 #pragma once
 #include <windows.h>
 
@@ -24,7 +25,6 @@ enum class FadeEnd {
   kNone,          // the caller acts (the timer keeps running until it does)
   kStopTimer,     // kill the timer
   kHide,          // kill the timer, hide the window
-  kExitProcess,   // kill the timer, end the process with exit code 0
   kEndDialog,     // kill the timer, end the modal dialog with the timer id as result
 };
 

@@ -6,10 +6,9 @@
 
 #include "base/fixed_str.h"
 #include "controls/png_button.h"
-#include "wizard/dialog_surface.h"
-#include "winui/dialog_impl.h"
+#include "wizard/skinned_dialog.h"
 
-class CCommonDlg : public winui::DialogImpl {
+class CCommonDlg : public SkinnedDialog {
  public:
   CCommonDlg(const wchar_t* text, int kind);
   ~CCommonDlg() override;
@@ -18,9 +17,10 @@ class CCommonDlg : public winui::DialogImpl {
                             LRESULT& result) override;
 
  private:
-  void OnInitDialog();
+  void OnInitDialog() override;
+  void ComposeBackground(ControlSurface& surface) override;
+  void OnClick(int controlId) override;
 
-  DialogSurface background_;
   HFONT messageFont_ = nullptr;
   HWND messageControl_ = nullptr;
   CPngButton firstButton_;

@@ -1,67 +1,54 @@
 #include "wizard/finish_dlg.h"
 
+#include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/process.h"
 #include "manifest/manifest.h"
 #include "wizard/page_common.h"
+#include "wizard_layout.h"
 
 namespace {
 constexpr WORD kTemplate = 224;
 constexpr UINT kFadeInMs = 20;
 constexpr UINT kFadeOutMs = 66;
+constexpr FadeTimer kFades[] = {
+    {kFadeInTimer, FadeCurve::kFinishIn, FadeFinish::kStopTimer},
+    {kFadeOutHideTimer, FadeCurve::kFinishOut, FadeFinish::kOwn},
+};
 }  // namespace
 
-CFinishDlg::CFinishDlg() : DialogImpl(kTemplate) {}
+CFinishDlg::CFinishDlg() : SkinnedDialog(kTemplate, Drag::kNone, kFadeInMs, kFades) {}
 
 bool CFinishDlg::PreTranslateMessage(MSG* message) {
   return IsDialogMessageW(hwnd_, message) != FALSE;
 }
 
 void CFinishDlg::OnInitDialog() {
-  MoveWindow(hwnd_, 0, 0, 306, 93, TRUE);
+  MoveWindow(hwnd_, 0, 0, layout::size::kFinish.cx, layout::size::kFinish.cy, TRUE);
   MakeLayered(hwnd_);
   CenterWindow();
   SetPolygonRegion(hwnd_, kFinishRegion, 8);
-  if (picture_.Create(hwnd_, 306, 93)) picture_.DrawImage(225, 0, 0, false);
-  width_ = picture_.width();
-  height_ = picture_.height();
   SetWindowIcons(hwnd_);
 }
 
-void CFinishDlg::OnTimer(UINT_PTR id) {
-  if (id == kFadeInTimer) {
-    if (FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kFinishIn, FadeEnd::kStopTimer))
-      StartFade(hwnd_, fadeStep, kFadeOutHideTimer, kFadeOutMs);
-  } else if (id == kFadeOutHideTimer) {
-    // The window holds at its peak opacity for half a second before it fades.
-    if (fadeStep == 0) Sleep(500);
-    if (FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kFinishOut, FadeEnd::kNone)) {
-      ShowWindow(hwnd_, SW_HIDE);
-      if (kManifest.launchAfterInstall) LaunchInstalledProgram(L"drovan.exe");
-      ExitProcess(0);
-    }
-  }
+void CFinishDlg::ComposeBackground(ControlSurface& surface) {
+  surface.Fill(kSkinBase);
+  surface.DrawImage(layout::image::kFinish, 0, 0, ControlSurface::Blend::kAsDecoded);
 }
 
-bool CFinishDlg::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM,
-                                      LRESULT& result) {
-  switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = TRUE;
-      return true;
-    case WM_ERASEBKGND:
-      picture_.CopyTo(reinterpret_cast<HDC>(wParam));
-      result = 1;
-      return true;
-    case WM_SHOWWINDOW:
-      StartFade(hwnd_, fadeStep, kFadeInTimer, kFadeInMs);
-      result = 1;
-      return true;
-    case WM_TIMER:
-      OnTimer(wParam);
-      result = 0;
-      return true;
+void CFinishDlg::OnFadeEnd(UINT_PTR timerId) {
+  if (timerId == kFadeInTimer) {
+    StartFade(kFadeOutHideTimer, kFadeOutMs);
+    return;
   }
-  return false;
+  ShowWindow(hwnd_, SW_HIDE);
+  if (kManifest.launchAfterInstall) LaunchInstalledProgram(L"drovan.exe");
+  EndProcess(ExitCode::kFinished);
+}
+
+bool CFinishDlg::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      LRESULT& result) {
+  // The window holds at its peak opacity for half a second before it fades.
+  if (message == WM_TIMER && wParam == kFadeOutHideTimer && fadeStep == 0) Sleep(500);
+  return SkinnedDialog::ProcessWindowMessage(window, message, wParam, lParam, result);
 }

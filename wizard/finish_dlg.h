@@ -1,12 +1,12 @@
 // The finish window: a small picture that fades in to partial opacity, pauses,
 // fades out, starts the installed client and ends the process with exit code 0.
+// It has no drag and no buttons.
 #pragma once
 #include <windows.h>
 
-#include "wizard/dialog_surface.h"
-#include "winui/dialog_impl.h"
+#include "wizard/skinned_dialog.h"
 
-class CFinishDlg : public winui::DialogImpl {
+class CFinishDlg : public SkinnedDialog {
  public:
   CFinishDlg();
 
@@ -16,11 +16,7 @@ class CFinishDlg : public winui::DialogImpl {
   virtual bool PreTranslateMessage(MSG* message);
 
  private:
-  void OnInitDialog();
-  void OnTimer(UINT_PTR id);
-
-  DialogSurface picture_;
-  int fadeStep = 0;
-  int width_ = 306;
-  int height_ = 93;
+  void OnInitDialog() override;
+  void ComposeBackground(ControlSurface& surface) override;
+  void OnFadeEnd(UINT_PTR timerId) override;
 };

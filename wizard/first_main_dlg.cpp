@@ -3,7 +3,6 @@
 #include <shellapi.h>
 
 #include "base/text.h"
-#include "controls/click_notification.h"
 #include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/file_ops.h"
@@ -14,6 +13,7 @@
 #include "startup/usage_event.h"
 #include "wizard/free_space.h"
 #include "wizard/message_box.h"
+#include "wizard/page_backgrounds.h"
 #include "wizard/page_common.h"
 #include "wizard/quit_dlg.h"
 #include "wizard/second_main_dlg.h"
@@ -23,13 +23,12 @@
 
 namespace {
 constexpr WORD kTemplate = 129;
-enum : int {
-  kQuickInstallId = 2000,
-  kMinimiseId = 2001,
-  kCloseId = 2002,
-  kChangePathId = 2003,
-  kLicenceBoxId = 2004,
-  kProtocolId = 2005,
+namespace welcome = layout::welcome;
+constexpr FadeTimer kFades[] = {
+    {kFadeInTimer, FadeCurve::kPageIn, FadeFinish::kStopTimer},
+    {kFadeOutHideTimer, FadeCurve::kPageOut, FadeFinish::kHide},
+    {kFadeOutHideTimer2, FadeCurve::kPageOut, FadeFinish::kHide},
+    {kFadeOutExitTimer, FadeCurve::kPageOut, FadeFinish::kEndProcess},
 };
 const wchar_t kLicenceMessage[] = L"您未选择同意许可协议\n请选择同意后才能安装";
 
@@ -38,15 +37,21 @@ const wchar_t kLicenceMessage[] = L"您未选择同意许可协议\n请选择同
 wchar_t displayPath[260];
 SIZE displayPathSize;
 
-DWORD WINAPI CustomPageThread(LPVOID welcome) {
-  SecondMainDlg page(static_cast<HWND>(welcome));
-  // The new thread has no active window: the page has no owner.
-  page.DoModal(nullptr);
+DWORD WINAPI CustomPageThread(LPVOID welcomeWindow) {
+  // The folder browser of the page needs COM in a single-threaded apartment
+  // on the thread that runs it.
+  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  {
+    SecondMainDlg page(static_cast<HWND>(welcomeWindow));
+    // The new thread has no active window: the page has no owner.
+    page.DoModal(nullptr);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
 }  // namespace
 
-FirstMainDlg::FirstMainDlg() : DialogImpl(kTemplate) {}
+FirstMainDlg::FirstMainDlg() : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades) {}
 
 bool FirstMainDlg::PreTranslateMessage(MSG* message) {
   return IsDialogMessageW(hwnd_, message) != FALSE;
@@ -55,8 +60,8 @@ bool FirstMainDlg::PreTranslateMessage(MSG* message) {
 bool FirstMainDlg::OnIdle() { return false; }
 
 void FirstMainDlg::OnInitDialog() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome)) ExitProcess(0);
-  MoveWindow(hwnd_, 0, 0, 550, 400, TRUE);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome)) EndProcess(ExitCode::kFinished);
+  MoveWindow(hwnd_, 0, 0, layout::size::kPage.cx, layout::size::kPage.cy, TRUE);
   SetManifestTitle(hwnd_);
   MakeLayered(hwnd_);
   CenterWindow();
@@ -66,20 +71,16 @@ void FirstMainDlg::OnInitDialog() {
     loop->AddIdleHandler(this);
   }
 
-  logo_.Create(hwnd_, RECT{13, 13, 233, 48}, L"LOGO", kPictureHidden, 0, 1000, 202);
-  notice_.Create(hwnd_, RECT{155, 118, 395, 144}, L"NOTICE", kPictureHidden, 0, 1000, 227);
-  quickInstall_.Create(hwnd_, RECT{210, 200, 344, 238}, L"PngButton", kClickableHidden, 0,
-                       kQuickInstallId, 206, 0);
-  minimise_.Create(hwnd_, RECT{489, 5, 519, 25}, L"minisizeButton", kClickableHidden, 0,
-                   kMinimiseId, 207, 0);
-  close_.Create(hwnd_, RECT{519, 5, 549, 25}, L"closeButton", kClickableHidden, 0, kCloseId, 205,
-                0);
-  licenceBox_.Create(hwnd_, RECT{16, 368, 106, 385}, L"checkButton", kClickableHidden, 0,
-                     kLicenceBoxId, L"已阅读并同意", RGB(191, 191, 191));
-  protocol_.Create(hwnd_, RECT{111, 368, 163, 385}, L"protocol", kClickableHidden, 0, kProtocolId,
-                   nullptr);
-  customInstall_.Create(hwnd_, RECT{335, 280, 408, 304}, L"customInstall", kClickableHidden, 0,
-                        kChangePathId, 209, 0);
+  CreatePicture(logo_, hwnd_, welcome::kLogo, kPictureHidden);
+  CreatePicture(notice_, hwnd_, welcome::kNotice, kPictureHidden);
+  CreateButton(quickInstall_, hwnd_, welcome::kQuickInstall, kClickableHidden);
+  CreateButton(minimise_, hwnd_, welcome::kMinimise, kClickableHidden);
+  CreateButton(close_, hwnd_, welcome::kClose, kClickableHidden);
+  CreateCheckBox(licenceBox_, hwnd_, welcome::kLicenceBox, kClickableHidden, L"已阅读并同意",
+                 RGB(191, 191, 191));
+  protocol_.Create(hwnd_, welcome::kProtocol.rect, welcome::kProtocol.name, kClickableHidden, 0,
+                   welcome::kProtocol.id, nullptr);
+  CreateButton(customInstall_, hwnd_, welcome::kChangePath, kClickableHidden);
   HWND shown[] = {logo_, notice_, quickInstall_, minimise_, close_, licenceBox_, protocol_,
                   customInstall_};
   for (HWND control : shown) ShowWindow(control, SW_SHOW);
@@ -90,6 +91,8 @@ void FirstMainDlg::OnInitDialog() {
   UpdateDisplayPath();
   PlaceChangePathButton();
 }
+
+void FirstMainDlg::ComposeBackground(ControlSurface& surface) { CFirstBkgnd::Compose(surface); }
 
 void FirstMainDlg::UpdateDisplayPath() {
   HDC dc = GetDC(hwnd_);
@@ -111,13 +114,15 @@ void FirstMainDlg::UpdateDisplayPath() {
 }
 
 void FirstMainDlg::PlaceChangePathButton() {
-  MoveWindow(customInstall_, ChangePathButtonX(displayPathSize.cx), 280, 73, 24, TRUE);
+  MoveWindow(customInstall_, ChangePathButtonX(displayPathSize.cx), welcome::kChangePath.rect.top,
+             welcome::kChangePath.width(), welcome::kChangePath.height(), TRUE);
 }
 
-void FirstMainDlg::OnEraseBackground(HDC dc) {
-  PaintBackground(hwnd_, dc);
+void FirstMainDlg::EraseBackground(HDC dc) {
+  SkinnedDialog::EraseBackground(dc);
   int width = displayPathSize.cx < 222 ? displayPathSize.cx : 222;
-  RECT band = {PathTextLeft(displayPathSize.cx), 284, 0, 284 + displayPathSize.cy};
+  const int top = welcome::kPathText.rect.top;
+  RECT band = {PathTextLeft(displayPathSize.cx), top, 0, top + displayPathSize.cy};
   band.right = band.left + width;
   HFONT font = CreateSkinFont(kFaceYaHei, -12);
   HGDIOBJ old = SelectObject(dc, font);
@@ -143,26 +148,10 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
     MoveWindow(hwnd_, x, y, 550, 400, TRUE);
     ShowWindow(hwnd_, SW_SHOW);
   }
-  StartFade(hwnd_, fadeStep, kFadeInTimer, 1);
-}
-
-void FirstMainDlg::OnTimer(UINT_PTR id) {
-  switch (id) {
-    case kFadeInTimer:
-      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageIn, FadeEnd::kStopTimer);
-      break;
-    case kFadeOutHideTimer:
-    case kFadeOutHideTimer2:
-      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageOut, FadeEnd::kHide);
-      break;
-    case kFadeOutExitTimer:
-      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageOut, FadeEnd::kExitProcess);
-      break;
-  }
 }
 
 void FirstMainDlg::QuickInstall() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome)) ExitProcess(0);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome)) EndProcess(ExitCode::kFinished);
   if (licenceBox_.checkState == 0) {
     ShowSkinnedMessage(kLicenceMessage, MB_OK, GetActiveWindow());
     return;
@@ -180,7 +169,7 @@ void FirstMainDlg::QuickInstall() {
   }
   ReportUsageEvent(kManifest.quickInstallEvent);
   installState.autorun = false;
-  StartFade(hwnd_, fadeStep, kFadeOutHideTimer, 1);
+  StartFade(kFadeOutHideTimer);
   // The welcome window fades away inside the progress page's modal loop.
   ThirdMainDlg progress;
   progress.DoModal(GetActiveWindow());
@@ -191,15 +180,21 @@ void FirstMainDlg::ChangePath() {
     ShowSkinnedMessage(kLicenceMessage, MB_OK, GetActiveWindow());
     return;
   }
-  StartFade(hwnd_, fadeStep, kFadeOutHideTimer2, 1);
+  StartFade(kFadeOutHideTimer2);
   installState.autorun = true;
   HANDLE thread = CreateThread(nullptr, 0, CustomPageThread, hwnd_, 0, nullptr);
-  if (thread) CloseHandle(thread);
+  if (thread) {
+    CloseHandle(thread);
+    return;
+  }
+  // No page to go to: the window stays as it was.
+  CancelFade(kFadeOutHideTimer2);
+  SetLayeredWindowAttributes(hwnd_, 0, 255, LWA_ALPHA);
 }
 
 void FirstMainDlg::ConfirmQuit() {
   CQuitDlg quit;
-  if (quit.DoModal(hwnd_) == 2) StartFade(hwnd_, fadeStep, kFadeOutExitTimer, 1);
+  if (quit.DoModal(hwnd_) == 2) StartFade(kFadeOutExitTimer);
 }
 
 void FirstMainDlg::OpenLicence() {
@@ -208,52 +203,28 @@ void FirstMainDlg::OpenLicence() {
   ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void FirstMainDlg::OnClick(LPARAM id) {
-  switch (id) {
-    case kQuickInstallId:
-      QuickInstall();
-      break;
-    case kMinimiseId:
-      ShowWindow(hwnd_, SW_MINIMIZE);
-      break;
-    case kCloseId:
-      ConfirmQuit();
-      break;
-    case kChangePathId:
-      ChangePath();
-      break;
-    case kProtocolId:
-      OpenLicence();
-      break;
-  }
+void FirstMainDlg::OnClick(int controlId) {
+  if (controlId == welcome::kQuickInstall.id)
+    QuickInstall();
+  else if (controlId == welcome::kMinimise.id)
+    ShowWindow(hwnd_, SW_MINIMIZE);
+  else if (controlId == welcome::kClose.id)
+    ConfirmQuit();
+  else if (controlId == welcome::kChangePath.id)
+    ChangePath();
+  else if (controlId == welcome::kProtocol.id)
+    OpenLicence();
 }
 
-bool FirstMainDlg::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+bool FirstMainDlg::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                         LRESULT& result) {
   result = 0;
   switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = TRUE;
-      return true;
-    case WM_ERASEBKGND:
-      OnEraseBackground(reinterpret_cast<HDC>(wParam));
-      result = 1;
-      return true;
     case WM_SHOWWINDOW:
       OnShowWindow(wParam, lParam);
-      return true;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return true;
-    case WM_LBUTTONUP:
-      if (wParam == 0) OnClick(lParam);
-      return true;
-    case WM_LBUTTONDOWN:
-      StartWindowDrag(hwnd_, lParam);
-      return false;
+      break;  // the base starts the fade in
     case WM_CLOSE:
-      ConfirmQuit();
+      RunAction([this] { ConfirmQuit(); });
       return true;
     case WM_DESTROY:
       if (winui::MessageLoop* loop = winui::windowModule.GetMessageLoop()) {
@@ -262,5 +233,5 @@ bool FirstMainDlg::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARA
       }
       return true;
   }
-  return false;
+  return SkinnedDialog::ProcessWindowMessage(window, message, wParam, lParam, result);
 }

@@ -9,16 +9,14 @@
 #include "controls/check_button.h"
 #include "controls/png_button.h"
 #include "controls/text_button.h"
-#include "wizard/page_backgrounds.h"
-#include "winui/dialog_impl.h"
+#include "wizard/skinned_dialog.h"
 #include "winui/message_loop.h"
 
 // The custom page's back notification: WM_SHOWWINDOW with this first parameter
 // and the page's position in the second.
 constexpr WPARAM WelcomeReturnMarker = 50000;
 
-class FirstMainDlg : public winui::DialogImpl,
-                     public CFirstBkgnd,
+class FirstMainDlg : public SkinnedDialog,
                      public winui::MessageFilter,
                      public winui::IdleHandler {
  public:
@@ -30,11 +28,11 @@ class FirstMainDlg : public winui::DialogImpl,
   bool OnIdle() override;
 
  private:
-  void OnInitDialog();
-  void OnEraseBackground(HDC dc);
+  void OnInitDialog() override;
+  void ComposeBackground(ControlSurface& surface) override;
+  void EraseBackground(HDC dc) override;
+  void OnClick(int controlId) override;
   void OnShowWindow(WPARAM wParam, LPARAM lParam);
-  void OnTimer(UINT_PTR id);
-  void OnClick(LPARAM id);
   void QuickInstall();
   void ChangePath();
   void ConfirmQuit();
@@ -51,5 +49,4 @@ class FirstMainDlg : public winui::DialogImpl,
   CPngButton customInstall_;
   CCheckButton licenceBox_;
   CTextButton protocol_;
-  int fadeStep = 0;
 };

@@ -1,28 +1,51 @@
 #include "wizard/page_backgrounds.h"
 
 #include "controls/skin.h"
+#include "controls/window_effects.h"
+#include "wizard_layout.h"
+#include "winui/center_window.h"
 
-void PageBackground::PaintBackground(HWND window, HDC dc) {
-  if (!built_) {
-    built_ = true;
-    if (cache_.Create(window, 550, 400)) Compose(cache_);
-  }
-  cache_.CopyTo(dc);
+namespace {
+using Blend = ControlSurface::Blend;
+
+void PageBase(ControlSurface& surface) {
+  surface.Fill(kSkinBase);
+  surface.DrawImage(layout::image::kPageBackground, 0, 0, Blend::kAsDecoded);
+}
+}  // namespace
+
+void CFirstBkgnd::Compose(ControlSurface& surface) { PageBase(surface); }
+
+void CSecondBkgnd::Compose(ControlSurface& surface) {
+  namespace custom = layout::custom;
+  PageBase(surface);
+  surface.DrawImage(custom::kPathFrame.image, custom::kPathFrame.rect.left,
+                    custom::kPathFrame.rect.top, Blend::kPremultiplied);
+  surface.DrawText(L"安装到:", custom::kInstallToLabel.rect.left, custom::kInstallToLabel.rect.top,
+                   RGB(250, 250, 250), kFaceYaHei, -16);
 }
 
-void CFirstBkgnd::Compose(DialogSurface& surface) { surface.DrawImage(201, 0, 0, false); }
-
-void CSecondBkgnd::Compose(DialogSurface& surface) {
-  surface.DrawImage(201, 0, 0, false);
-  surface.DrawImage(210, 110, 145, true);
-  surface.DrawText(L"安装到:", 50, 150, RGB(250, 250, 250), kFaceYaHei, -16);
+void CThirdBkgnd::Compose(ControlSurface& surface) {
+  namespace progress = layout::progress;
+  PageBase(surface);
+  surface.DrawImage(progress::kBarFrame.image, progress::kBarFrame.rect.left,
+                    progress::kBarFrame.rect.top, Blend::kPremultiplied);
+  surface.DrawImage(progress::kBarCapLeft.image, progress::kBarCapLeft.rect.left,
+                    progress::kBarCapLeft.rect.top, Blend::kPremultiplied);
+  surface.DrawText(L"%", progress::kPercentSign.rect.left, progress::kPercentSign.rect.top,
+                   RGB(255, 255, 255), kFaceYaHei, -22);
+  surface.DrawText(L"正在为您安装云梭加速器国际版，请稍等", progress::kCaption.rect.left,
+                   progress::kCaption.rect.top, RGB(191, 191, 191), kFaceYaHei, -13);
 }
 
-void CThirdBkgnd::Compose(DialogSurface& surface) {
-  surface.DrawImage(201, 0, 0, false);
-  surface.DrawImage(213, 25, 340, true);
-  surface.DrawImage(218, 26, 341, true);
-  surface.DrawText(L"%", 85, 275, RGB(255, 255, 255), kFaceYaHei, -22);
-  surface.DrawText(L"正在为您安装云梭加速器国际版，请稍等", 25, 310, RGB(191, 191, 191),
-                   kFaceYaHei, -13);
+void SetUpSmallDialog(HWND dialog) {
+  MoveWindow(dialog, 0, 0, layout::size::kDialog.cx, layout::size::kDialog.cy, TRUE);
+  winui::CenterWindow(dialog, nullptr);
+  SetPolygonRegion(dialog, kDialogRegion, 8);
+}
+
+void ComposeSmallDialog(ControlSurface& surface) {
+  surface.Fill(kSkinBase);
+  SetBkMode(surface.dc(), TRANSPARENT);
+  surface.DrawImage(layout::image::kDialogBackground, 0, 0, Blend::kAsDecoded);
 }

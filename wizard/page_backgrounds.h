@@ -1,39 +1,25 @@
-// The background painters of the three 550 x 400 pages: each builds its
-// picture once, on first use, and copies it on every erase.
+// The background pictures of the three 550 x 400 pages, composed once, on a
+// page's first erase, onto the page's surface.
 #pragma once
-#include <windows.h>
-
-#include "wizard/dialog_surface.h"
-
-class PageBackground {
- public:
-  virtual ~PageBackground() = default;
-  // Builds the cache on first use, then copies it to (0, 0) of dc.
-  void PaintBackground(HWND window, HDC dc);
-
- protected:
-  virtual void Compose(DialogSurface& surface) = 0;
-
- private:
-  DialogSurface cache_;
-  bool built_ = false;
-};
+#include "controls/control_surface.h"
 
 // Welcome page: the page image, drawn with per-pixel alpha at full opacity.
-class CFirstBkgnd : public PageBackground {
- protected:
-  void Compose(DialogSurface& surface) override;
+struct CFirstBkgnd {
+  static void Compose(ControlSurface& surface);
 };
 
 // Custom page: the page image, the frame round the path box and "安装到:".
-class CSecondBkgnd : public PageBackground {
- protected:
-  void Compose(DialogSurface& surface) override;
+struct CSecondBkgnd {
+  static void Compose(ControlSurface& surface);
 };
 
 // Progress page: the page image, the bar's frame and left cap, "%" and the
 // line under the number.
-class CThirdBkgnd : public PageBackground {
- protected:
-  void Compose(DialogSurface& surface) override;
+struct CThirdBkgnd {
+  static void Compose(ControlSurface& surface);
 };
+
+// The 300 x 150 message and quit dialogs: sized, centred over their owner,
+// cut corners; their picture starts with image 215.
+void SetUpSmallDialog(HWND dialog);
+void ComposeSmallDialog(ControlSurface& surface);

@@ -26,3 +26,14 @@ PathW TargetDirWide() {
   if (!GbkToWide(installState.targetDir.c_str(), wide)) wide.clear();
   return wide;
 }
+
+HWND CreateButton(CPngButton& button, HWND parent, const layout::Place& place, DWORD style,
+                  int noBackground) {
+  return button.Create(parent, place.rect, place.name, style, 0, place.id, place.image,
+                       noBackground);
+}
+
+HWND CreateCheckBox(CCheckButton& box, HWND parent, const layout::Place& place, DWORD style,
+                    const wchar_t* label, COLORREF colour) {
+  return box.Create(parent, place.rect, place.name, style, 0, place.id, label, colour);
+}

@@ -4,20 +4,17 @@
 #include <windows.h>
 
 #include "controls/png_button.h"
-#include "wizard/dialog_surface.h"
-#include "winui/dialog_impl.h"
+#include "wizard/skinned_dialog.h"
 
-class CQuitDlg : public winui::DialogImpl {
+class CQuitDlg : public SkinnedDialog {
  public:
   CQuitDlg();
 
-  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                            LRESULT& result) override;
-
  private:
-  void OnInitDialog();
+  void OnInitDialog() override;
+  void ComposeBackground(ControlSurface& surface) override;
+  void OnClick(int controlId) override;
 
-  DialogSurface background_;
   CPngButton continueButton_;
   CPngButton quitButton_;
 };

@@ -4,7 +4,6 @@
 #include <shlwapi.h>
 
 #include "base/text.h"
-#include "controls/click_notification.h"
 #include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/install_state.h"
@@ -15,6 +14,7 @@
 #include "wizard/first_main_dlg.h"
 #include "wizard/free_space.h"
 #include "wizard/message_box.h"
+#include "wizard/page_backgrounds.h"
 #include "wizard/page_common.h"
 #include "wizard/quit_dlg.h"
 #include "wizard/third_main_dlg.h"
@@ -23,15 +23,12 @@
 
 namespace {
 constexpr WORD kTemplate = 130;
-enum : int {
-  kMinimiseId = 2001,
-  kCloseId = 2002,
-  kPathEditId = 2006,
-  kBrowseId = 2007,
-  kInstallId = 2008,
-  kAutorunId = 2009,
-  kQuickLaunchId = 2010,
-  kBackId = 2011,
+namespace custom = layout::custom;
+constexpr FadeTimer kFades[] = {
+    {kFadeInTimer, FadeCurve::kPageIn, FadeFinish::kStopTimer},
+    {kFadeOutHideTimer, FadeCurve::kPageOut, FadeFinish::kHide},
+    {kFadeOutExitTimer, FadeCurve::kPageOut, FadeFinish::kEndProcess},
+    {kFadeOutEndDialogTimer, FadeCurve::kPageOut, FadeFinish::kEndDialog},
 };
 const wchar_t kNoPathMessage[] = L"安装路径不存在\n请重新设置安装路径";
 
@@ -58,7 +55,8 @@ void ConvertWithReplacement(const wchar_t* text, PathA& out) {
 }
 }  // namespace
 
-SecondMainDlg::SecondMainDlg(HWND welcome) : DialogImpl(kTemplate), welcome_(welcome) {}
+SecondMainDlg::SecondMainDlg(HWND welcome)
+    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), welcome_(welcome) {}
 
 SecondMainDlg::~SecondMainDlg() {
   if (editFont_) DeleteObject(editFont_);
@@ -69,63 +67,47 @@ bool SecondMainDlg::PreTranslateMessage(MSG* message) {
 }
 
 void SecondMainDlg::OnInitDialog() {
-  MoveWindow(hwnd_, 0, 0, 550, 400, TRUE);
+  MoveWindow(hwnd_, 0, 0, layout::size::kPage.cx, layout::size::kPage.cy, TRUE);
   MakeLayered(hwnd_);
   CenterWindow(welcome_);
   SetManifestTitle(hwnd_);
   SetWindowIcons(hwnd_);
 
-  logo_.Create(hwnd_, RECT{13, 13, 233, 48}, L"LOGO", kPictureVisible, 0, 1000, 202);
-  minimise_.Create(hwnd_, RECT{480, 13, 510, 33}, L"minisizeButton", kClickableVisible, 0,
-                   kMinimiseId, 207, 0);
-  close_.Create(hwnd_, RECT{510, 13, 540, 33}, L"closeButton", kClickableVisible, 0, kCloseId,
-                205, 0);
-  install_.Create(hwnd_, RECT{356, 236, 490, 272}, L"installButton", kClickableVisible, 0,
-                  kInstallId, 212, 0);
-  browse_.Create(hwnd_, RECT{422, 145, 498, 177}, L"PngButton", kClickableVisible, 0, kBrowseId,
-                 211, 0);
-  quickLaunch_.Create(hwnd_, RECT{105, 215, 240, 230}, L"quicklaunch", kClickableVisible, 0,
-                      kQuickLaunchId, L"自动创建快捷方式", RGB(250, 250, 250));
-  autorun_.Create(hwnd_, RECT{105, 240, 240, 255}, L"autorun", kClickableVisible, 0, kAutorunId,
-                  L"开机自动运行", RGB(250, 250, 250));
-  pathEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 118, 152,
-                              294, 23, hwnd_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPathEditId)),
+  CreatePicture(logo_, hwnd_, custom::kLogo, kPictureVisible);
+  CreateButton(minimise_, hwnd_, custom::kMinimise, kClickableVisible);
+  CreateButton(close_, hwnd_, custom::kClose, kClickableVisible);
+  CreateButton(install_, hwnd_, custom::kInstall, kClickableVisible);
+  CreateButton(browse_, hwnd_, custom::kBrowse, kClickableVisible);
+  CreateCheckBox(quickLaunch_, hwnd_, custom::kQuicklaunch, kClickableVisible, L"自动创建快捷方式",
+                 RGB(250, 250, 250));
+  CreateCheckBox(autorun_, hwnd_, custom::kAutorun, kClickableVisible, L"开机自动运行",
+                 RGB(250, 250, 250));
+  const RECT& edit = custom::kPathEdit.rect;
+  pathEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, edit.left,
+                              edit.top, custom::kPathEdit.width(), custom::kPathEdit.height(),
+                              hwnd_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(custom::kPathEdit.id)),
                               winui::windowModule.instance(), nullptr);
-  back_.Create(hwnd_, RECT{23, 368, 61, 381}, L"backButton", kClickableVisible, 0, kBackId, 214,
-               0);
+  CreateButton(back_, hwnd_, custom::kBack, kClickableVisible);
 
   editFont_ = CreateSkinFont(kFaceYaHei, -16);
-  SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), TRUE);
+  if (pathEdit_ && editFont_)
+    SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), TRUE);
   SendMessageW(pathEdit_, EM_LIMITTEXT, 99, 0);
   ShowTargetDir();
 }
+
+void SecondMainDlg::ComposeBackground(ControlSurface& surface) { CSecondBkgnd::Compose(surface); }
 
 void SecondMainDlg::ShowTargetDir() {
   PathW wide = TargetDirWide();
   SetWindowTextW(pathEdit_, wide.c_str());
 }
 
-void SecondMainDlg::OnTimer(UINT_PTR id) {
-  switch (id) {
-    case kFadeInTimer:
-      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageIn, FadeEnd::kStopTimer);
-      break;
-    case kFadeOutHideTimer:
-      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageOut, FadeEnd::kHide);
-      break;
-    case kFadeOutExitTimer:
-      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageOut, FadeEnd::kExitProcess);
-      break;
-    case kFadeOutEndDialogTimer:
-      FadeTimerTick(hwnd_, fadeStep, id, FadeCurve::kPageOut, FadeEnd::kEndDialog);
-      break;
-  }
-}
-
 void SecondMainDlg::StartInstall(StartForm form) {
   const bool enter = form == StartForm::kEnter;
-  if (AskToCloseRunningClient(ClientCheckForm::kCustomPage)) ExitProcess(enter ? IDOK : 0);
+  if (AskToCloseRunningClient(ClientCheckForm::kCustomPage))
+    EndProcess(enter ? ExitCode::kDeclinedOnEnter : ExitCode::kFinished);
 
   wchar_t editText[260] = L"";
   GetWindowTextW(pathEdit_, editText, 260);
@@ -167,7 +149,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
   }
   installState.createShortcuts = quickLaunch_.checkState != 0;
   installState.autorun = autorun_.checkState != 0;
-  StartFade(hwnd_, fadeStep, kFadeOutHideTimer, 1);
+  StartFade(kFadeOutHideTimer);
   ThirdMainDlg progress;
   progress.DoModal(GetActiveWindow());
 }
@@ -207,73 +189,46 @@ void SecondMainDlg::Back() {
   GetWindowRect(hwnd_, &place);
   PostMessageW(welcome_, WM_SHOWWINDOW, WelcomeReturnMarker,
                PackWindowPosition(place.left, place.top));
-  StartFade(hwnd_, fadeStep, kFadeOutEndDialogTimer, 1);
+  StartFade(kFadeOutEndDialogTimer);
 }
 
 void SecondMainDlg::ConfirmQuit() {
   CQuitDlg quit;
-  if (quit.DoModal(GetActiveWindow()) == 2) StartFade(hwnd_, fadeStep, kFadeOutExitTimer, 1);
+  if (quit.DoModal(GetActiveWindow()) == 2) StartFade(kFadeOutExitTimer);
 }
 
-void SecondMainDlg::OnClick(LPARAM id) {
-  switch (id) {
-    case kMinimiseId:
-      ShowWindow(hwnd_, SW_MINIMIZE);
-      break;
-    case kCloseId:
-      ConfirmQuit();
-      break;
-    case kBrowseId:
-      Browse();
-      break;
-    case kInstallId:
-      StartInstall(StartForm::kButton);
-      break;
-    case kBackId:
-      Back();
-      break;
-  }
+void SecondMainDlg::OnClick(int controlId) {
+  if (controlId == custom::kMinimise.id)
+    ShowWindow(hwnd_, SW_MINIMIZE);
+  else if (controlId == custom::kClose.id)
+    ConfirmQuit();
+  else if (controlId == custom::kBrowse.id)
+    Browse();
+  else if (controlId == custom::kInstall.id)
+    StartInstall(StartForm::kButton);
+  else if (controlId == custom::kBack.id)
+    Back();
 }
 
-bool SecondMainDlg::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+bool SecondMainDlg::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                          LRESULT& result) {
   result = 0;
   switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = TRUE;
-      return true;
-    case WM_SHOWWINDOW:
-      StartFade(hwnd_, fadeStep, kFadeInTimer, 1);
-      return true;
-    case WM_TIMER:
-      OnTimer(wParam);
-      return true;
-    case WM_LBUTTONUP:
-      if (wParam == 0) OnClick(lParam);
-      return true;
     case WM_COMMAND:
-      if (LOWORD(wParam) == kPathEditId && HIWORD(wParam) == EN_CHANGE)
+      if (LOWORD(wParam) == custom::kPathEdit.id && HIWORD(wParam) == EN_CHANGE)
         InvalidateRect(pathEdit_, nullptr, TRUE);
       else if (LOWORD(wParam) == IDOK)
-        StartInstall(StartForm::kEnter);
+        RunAction([this] { StartInstall(StartForm::kEnter); });
       return true;
     case WM_CTLCOLOREDIT:
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(41, 57, 85));
       result = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
       return true;
     case WM_CLOSE:
-      ConfirmQuit();
+      RunAction([this] { ConfirmQuit(); });
       return true;
-    case WM_LBUTTONDOWN:
-      StartWindowDrag(hwnd_, lParam);
-      return false;
     case WM_DESTROY:
       return true;
-    case WM_ERASEBKGND:
-      PaintBackground(hwnd_, reinterpret_cast<HDC>(wParam));
-      result = 1;
-      return true;
   }
-  return false;
+  return SkinnedDialog::ProcessWindowMessage(window, message, wParam, lParam, result);
 }

@@ -7,10 +7,9 @@
 #include "controls/alpha_image.h"
 #include "controls/check_button.h"
 #include "controls/png_button.h"
-#include "wizard/page_backgrounds.h"
-#include "winui/dialog_impl.h"
+#include "wizard/skinned_dialog.h"
 
-class SecondMainDlg : public winui::DialogImpl, public CSecondBkgnd {
+class SecondMainDlg : public SkinnedDialog {
  public:
   explicit SecondMainDlg(HWND welcome);
   ~SecondMainDlg() override;
@@ -23,9 +22,9 @@ class SecondMainDlg : public winui::DialogImpl, public CSecondBkgnd {
  private:
   enum class StartForm { kButton, kEnter };
 
-  void OnInitDialog();
-  void OnTimer(UINT_PTR id);
-  void OnClick(LPARAM id);
+  void OnInitDialog() override;
+  void ComposeBackground(ControlSurface& surface) override;
+  void OnClick(int controlId) override;
   void StartInstall(StartForm form);
   void Browse();
   void Back();
@@ -42,6 +41,5 @@ class SecondMainDlg : public winui::DialogImpl, public CSecondBkgnd {
   HFONT editFont_ = nullptr;
   CCheckButton quickLaunch_;
   CCheckButton autorun_;
-  int fadeStep = 0;
   HWND welcome_;
 };

@@ -5,41 +5,37 @@
 #include <windows.h>
 
 #include "controls/alpha_image.h"
+#include "controls/control_surface.h"
 #include "controls/normal_image.h"
 #include "controls/percent_static.h"
-#include "wizard/page_backgrounds.h"
+#include "wizard/skinned_dialog.h"
 #include "wizard/wizard_logic.h"
-#include "winui/dialog_impl.h"
 
-class ThirdMainDlg : public winui::DialogImpl, public CThirdBkgnd {
+class ThirdMainDlg : public SkinnedDialog {
  public:
   ThirdMainDlg();
-  ~ThirdMainDlg() override;
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
 
  private:
-  struct BarPicture {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-  };
-
-  void OnInitDialog();
-  void OnTimer(UINT_PTR id);
+  void OnInitDialog() override;
+  void ComposeBackground(ControlSurface& surface) override;
+  void OnFadeEnd(UINT_PTR timerId) override;
+  void OnTimer(UINT_PTR timerId) override;
   void AnimationTick();
   void DrawBar();
-  void BuildBarPicture(BarPicture& picture, WORD id, int width);
+  void BuildBarPicture(ControlSurface& picture, WORD id, int width);
 
   CAlphaImage logo_;
   CAlphaImage promotion_;
   CNormalImage endCap_;
   CPercentStatic percent_;
-  int fadeStep = 0;
-  BarPicture runner_[3];
-  BarPicture track_;
+  ControlSurface runner_[3];
+  ControlSurface track_;
   PAINTSTRUCT paint_ = {};
   ProgressAnimation animation_;
+  // Taken once and kept for all bar drawing; it goes with the window (the page
+  // never ends before the process does).
   HDC windowDc_ = nullptr;
 };

@@ -77,8 +77,13 @@ intptr_t PackWindowPosition(int left, int top) {
 
 void UnpackWindowPosition(intptr_t packed, int* x, int* y) {
   *x = static_cast<int>(static_cast<int32_t>(packed) >> 16);
-  // Signed like x: a monitor above the primary one has negative coordinates.
-  *y = static_cast<int16_t>(packed & 0xFFFF);
+  *y = static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(packed & 0xFFFF)));
+}
+
+int ClickedControl(const ReleaseFacts& facts) {
+  if (!facts.notification || !facts.takesClicks || facts.pressedControl == 0) return 0;
+  if (facts.value != facts.pressedControl || !facts.onPressedControl) return 0;
+  return facts.pressedControl;
 }
 
 ProgressAnimation::Tick ProgressAnimation::Step(bool installDone) {

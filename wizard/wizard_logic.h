@@ -24,9 +24,24 @@ float FreeMegabytesFromBytes(uint32_t high, uint32_t low);
 bool HasIllegalPathCharacters(const char* path);
 
 // The custom page tells the welcome window where it stood: x in the high and
-// y in the low 16 bits of the second parameter, both signed.
+// y in the low 16 bits of the second parameter. Both are signed: a page
+// dragged above the screen's top or onto a monitor left of or above the
+// primary one stands at negative coordinates.
 intptr_t PackWindowPosition(int left, int top);
 void UnpackWindowPosition(intptr_t packed, int* x, int* y);
+
+// A left-button release that reached a wizard window as WM_LBUTTONUP.
+struct ReleaseFacts {
+  bool notification;      // wParam 0: a control's notification, or a release with no key held
+  intptr_t value;         // lParam: a control id, or the packed position of a release on the window
+  int pressedControl;     // the control that got the last press on the window; 0 for none
+  bool onPressedControl;  // the release position lies on that control
+  bool takesClicks;       // enabled, no other click's action running, not leaving
+};
+
+// The control a release clicks, or 0 when it clicks nothing: only the
+// notification of the control that got the press, released on it, counts.
+int ClickedControl(const ReleaseFacts& facts);
 
 // The progress page's timed animation. Tick() advances one 30 ms step.
 struct ProgressAnimation {

@@ -21,6 +21,7 @@
 #include "winui/message_loop.h"
 #include "winui/window_impl.h"
 #include "winui/window_module.h"
+#include "wizard_layout.h"
 
 namespace {
 
@@ -282,20 +283,27 @@ class TestPage : public winui::DialogImpl, public winui::MessageFilter {
     if (winui::MessageLoop* loop = winui::windowModule.GetMessageLoop())
       loop->AddMessageFilter(this);
 
-    logo_.Create(window, {13, 13, 233, 48}, L"LOGO", kVisiblePicture, 0, 1000, 202);
-    notice_.Create(window, {155, 118, 395, 144}, L"NOTICE", kVisiblePicture, 0, 1000, 227);
-    quick_.Create(window, {210, 200, 344, 238}, L"PngButton", kVisibleClickable, 0, 2000, 206, 0);
-    minimise_.Create(window, {489, 5, 519, 25}, L"minisizeButton", kVisibleClickable, 0, 2001,
-                     207, 0);
-    close_.Create(window, {519, 5, 549, 25}, L"closeButton", kVisibleClickable, 0, 2002, 205, 0);
-    check_.Create(window, {16, 368, 106, 385}, L"checkButton", kVisibleClickable, 0, 2004,
-                  L"已阅读并同意", RGB(191, 191, 191));
-    protocol_.Create(window, {111, 368, 163, 385}, L"protocol", kVisibleClickable, 0, 2005,
-                     nullptr);
+    // The welcome page's controls where the welcome page has them.
+    namespace welcome = layout::welcome;
+    auto picture = [&](auto& control, const layout::Place& place) {
+      control.Create(window, place.rect, place.name, kVisiblePicture, 0, place.id, place.image);
+    };
+    auto button = [&](CPngButton& control, const layout::Place& place) {
+      control.Create(window, place.rect, place.name, kVisibleClickable, 0, place.id, place.image,
+                     0);
+    };
+    picture(logo_, welcome::kLogo);
+    picture(notice_, welcome::kNotice);
+    button(quick_, welcome::kQuickInstall);
+    button(minimise_, welcome::kMinimise);
+    button(close_, welcome::kClose);
+    check_.Create(window, welcome::kLicenceBox.rect, welcome::kLicenceBox.name, kVisibleClickable,
+                  0, welcome::kLicenceBox.id, L"已阅读并同意", RGB(191, 191, 191));
+    protocol_.Create(window, welcome::kProtocol.rect, welcome::kProtocol.name, kVisibleClickable,
+                     0, welcome::kProtocol.id, nullptr);
     // Created where the welcome page creates it, then moved as it moves it:
     // the background under the picture follows the button.
-    change_.Create(window, {335, 280, 408, 304}, L"customInstall", kVisibleClickable, 0, 2003,
-                   209, 0);
+    button(change_, welcome::kChangePath);
     MoveWindow(change_, 380, 280, 73, 24, TRUE);
     // Picture ids without resource, across the footer's separator line.
     missing_.Create(window, {200, 346, 260, 366}, L"PngButton", kVisibleClickable, 0, 2006, 203,

@@ -19,27 +19,23 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_env  # noqa: E402
 
 ARGS = None
+LAYOUT = None
 
-# The test window's layout (client coordinates), as controls_test.cpp creates it.
-QUICK = (210, 200, 344, 238)    # 2000, strip 206
-MINIMISE = (489, 5, 519, 25)    # 2001, strip 207
-CLOSE = (519, 5, 549, 25)       # 2002, strip 205
+# The test window's layout (client coordinates), as controls_test.cpp creates it:
+# the welcome page's controls from the wizard's layout table, the others here.
+QUICK = MINIMISE = CLOSE = CHECK = PROTOCOL = LOGO = NOTICE = None  # set in main()
 CHANGE = (380, 280, 453, 304)   # 2003, strip 209, moved there after creation
-CHECK = (16, 368, 106, 385)     # 2004
-PROTOCOL = (111, 368, 163, 385)  # 2005
 MISSING = (200, 346, 260, 366)  # 2006, picture 203 does not exist, background drawn
 MISSING_FILL = (280, 346, 340, 366)  # 2007, picture 203, no background
 WHITE_LABEL = (16, 300, 136, 317)    # 2008, label RGB(255,255,255)
 NEAR_WHITE_LABEL = (150, 300, 270, 317)  # 2009, label RGB(250,250,250)
 ONE_FRAME = (155, 150, 395, 176)  # 2011, single-frame picture 227 used as a strip
-LOGO = (13, 13, 233, 48)
-NOTICE = (155, 118, 395, 144)
 END_CAP = (450, 320, 462, 340)  # picture 220 (5 x 13) in its top-left corner
 PERCENT_5 = (25, 240, 82, 280)    # SetPercent(100), then SetPercent(5)
 PERCENT_42 = (100, 240, 157, 280)
 BACKGROUND_SPOT = (60, 150)  # plain page background, no control
 
-BUTTONS = {2000: (QUICK, 206), 2001: (MINIMISE, 207), 2002: (CLOSE, 205), 2003: (CHANGE, 209)}
+BUTTONS = {}  # id: (rectangle, strip), set in main()
 
 MAGENTA = (255, 0, 255)
 BASE = (38, 38, 38)
@@ -226,7 +222,7 @@ class ControlsTest(unittest.TestCase):
         with self.subTest("a missing picture without background leaves the base fill"):
             self.assert_area(shot, MISSING_FILL, Image.new("RGB", (60, 20), BASE), 0, "fill only")
         with self.subTest("alpha pictures blend onto the page background under them"):
-            for rect, n in ((LOGO, 202), (NOTICE, 227)):
+            for rect, n in ((LOGO, LAYOUT.IMAGES["logo"]), (NOTICE, LAYOUT.IMAGES["banner"])):
                 w, h = rect[2] - rect[0], rect[3] - rect[1]
                 picture = skin(n)
                 expected = Image.new("RGB", (w, h))
@@ -236,7 +232,7 @@ class ControlsTest(unittest.TestCase):
                         expected.putpixel((x, y), blend(self.s.background.getpixel((rect[0] + x, rect[1] + y)), over))
                 self.assert_area(shot, rect, expected, what="picture %d" % n)
         with self.subTest("the check box starts ticked"):
-            mark = frame_of(208, 1, 13).convert("RGB")
+            mark = frame_of(LAYOUT.IMAGES["check_marks"], 1, 13).convert("RGB")
             self.assert_area(shot, (CHECK[0], CHECK[1] + 1, CHECK[0] + 13, CHECK[1] + 14), mark, 0,
                              "ticked mark")
         with self.subTest("a white label is keyed away, a near-white one shows"):
@@ -330,7 +326,7 @@ class ControlsTest(unittest.TestCase):
         self.s.move(BACKGROUND_SPOT)
         self.s.release()
         shot = self.s.shot()
-        self.assert_area(shot, QUICK, self.expected_button(QUICK, 206, 0), what="after release outside")
+        self.assert_area(shot, QUICK, self.expected_button(QUICK, BUTTONS[LAYOUT.WELCOME["quick_install"].id][1], 0), what="after release outside")
         # The release lands on the page itself: the packed cursor position,
         # which is no control id.
         lines = self.s.wait_for(lambda l: len(self.s_notes(l, before)) >= 1)
@@ -341,8 +337,8 @@ class ControlsTest(unittest.TestCase):
         self.assertEqual(fields(notes[0])["w"], "0")
 
     def test_08_check_box_toggles_before_it_notifies(self):
-        empty = frame_of(208, 0, 13).convert("RGB")
-        ticked = frame_of(208, 1, 13).convert("RGB")
+        empty = frame_of(LAYOUT.IMAGES["check_marks"], 0, 13).convert("RGB")
+        ticked = frame_of(LAYOUT.IMAGES["check_marks"], 1, 13).convert("RGB")
         mark = (CHECK[0], CHECK[1] + 1, CHECK[0] + 13, CHECK[1] + 14)
         cases = [("click", "0", empty), ("click", "1", ticked), ("press elsewhere", "0", empty),
                  ("click", "1", ticked)]
@@ -428,13 +424,30 @@ class ControlsTest(unittest.TestCase):
         self.assertEqual(last["alpha"], {"in2": "14", "out2": "241"}[last["name"]])
 
 
+def load_layout(path):
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("wizard_layout", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def main():
-    global ARGS
+    global ARGS, LAYOUT, QUICK, MINIMISE, CLOSE, CHECK, PROTOCOL, LOGO, NOTICE
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--skin", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--layout", required=True, help="generated wizard_layout.py")
     ARGS, rest = parser.parse_known_args()
+    LAYOUT = load_layout(ARGS.layout)
+    welcome = LAYOUT.WELCOME
+    QUICK, MINIMISE, CLOSE = (welcome[n].rect for n in ("quick_install", "minimise", "close"))
+    CHECK, PROTOCOL = welcome["licence_box"].rect, welcome["protocol"].rect
+    LOGO, NOTICE = welcome["logo"].rect, welcome["notice"].rect
+    for name in ("quick_install", "minimise", "close"):
+        BUTTONS[welcome[name].id] = (welcome[name].rect, welcome[name].image)
+    BUTTONS[welcome["change_path"].id] = (CHANGE, welcome["change_path"].image)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

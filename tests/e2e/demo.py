@@ -98,12 +98,12 @@ def drive_quick_install(p, installer, build):
     page = w.page()
     time.sleep(1)
     wizard.screenshot(os.path.join(shots, "1-welcome.png"), page)
-    w.click_control(page, 2000)
-    progress = w.wait_for(lambda x: x["title"] == "" and wizard.size(x) == (550, 400),
+    w.click_control(page, wizard.L.WELCOME["quick_install"].id)
+    progress = w.wait_for(lambda x: x["title"] == "" and wizard.size(x) == wizard.PAGE_SIZE,
                           "progress page")
     time.sleep(3)
     wizard.screenshot(os.path.join(shots, "2-progress.png"), progress)
-    fin = w.wait_for(lambda x: wizard.size(x) == (306, 93), "finish window", timeout=60)
+    fin = w.wait_for(lambda x: wizard.size(x) == wizard.FINISH_SIZE, "finish window", timeout=60)
     wizard.screenshot(os.path.join(shots, "3-finish.png"), fin)
     rc = w.wait_exit(60)
     print(f"screenshots of the pages: {shots}")

@@ -12,7 +12,7 @@ import time
 import product
 from machine import ABSENT
 import wizard as wz
-from wizard import CUSTOM, DIALOG_ONE, DIALOG_TWO, QUIT, WELCOME
+from wizard import CUSTOM, DIALOG_ONE, DIALOG_TWO, L, QUIT, WELCOME
 
 LICENCE = "您未选择同意许可协议\n请选择同意后才能安装"
 NO_PATH_WELCOME = "安装路径不存在\n请设置安装路径"
@@ -46,7 +46,7 @@ def answer(ctx, w, text, button="continue", two=False, shot=None):
 
 
 def quit_wizard(ctx, w, page):
-    w.click_control(page, 2002)
+    w.click_control(page, L.WELCOME["close"].id)  # the same id on both pages
     dlg = w.dialog()
     w.click(dlg, QUIT["quit"])
     rc = w.wait_exit(30)
@@ -68,10 +68,10 @@ def untouched(ctx, dirs):
 def licence_box(ctx):
     w = ctx.start()
     page = w.page()
-    w.click_control(page, 2004)  # clear the licence box
-    w.click_control(page, 2000)  # quick install
+    w.click_control(page, L.WELCOME["licence_box"].id)  # clear the licence box
+    w.click_control(page, L.WELCOME["quick_install"].id)
     answer(ctx, w, LICENCE, shot="wizard-message")
-    w.click_control(page, 2003)  # change path
+    w.click_control(page, L.WELCOME["change_path"].id)
     answer(ctx, w, LICENCE)
     ctx.expect(w.page()["rect"] == page["rect"], "welcome window changed after the checks")
     quit_wizard(ctx, w, page)
@@ -83,7 +83,7 @@ def unreachable_welcome(ctx):
     ctx.p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", r"Q:\Nowhere\DroVan")])
     w = ctx.start()
     page = w.page()
-    w.click_control(page, 2000)
+    w.click_control(page, L.WELCOME["quick_install"].id)
     answer(ctx, w, NO_PATH_WELCOME)
     quit_wizard(ctx, w, page)
     s = untouched(ctx, [ctx.p.facts["programfiles"] + "\\DroVan_Intl"])
@@ -116,7 +116,7 @@ def custom_checks(ctx):
     for text, how, messages in rows:
         w.set_edit(page, text)
         if how == "button":
-            w.click_control(page, 2008)
+            w.click_control(page, L.CUSTOM["install"].id)
         else:
             w.key("Return")
         for message, two, button in messages:
@@ -149,11 +149,11 @@ def free_space(ctx):
         ctx.p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", r"T:\DroVan")])
         w = ctx.start()
         page = w.page()
-        w.click_control(page, 2000)
+        w.click_control(page, L.WELCOME["quick_install"].id)
         answer(ctx, w, SPACE_WELCOME)
         page = w.custom_page(w.page())
         w.set_edit(page, r"T:\Games\DroVan")
-        w.click_control(page, 2008)
+        w.click_control(page, L.CUSTOM["install"].id)
         answer(ctx, w, SPACE_BUTTON)
         w.key("Return")
         answer(ctx, w, SPACE_ENTER)

@@ -10,7 +10,7 @@ import time
 import product
 import winerig
 import wizard as wz
-from wizard import DIALOG_ONE, DIALOG_TWO, QUIT
+from wizard import DIALOG_ONE, DIALOG_TWO, L, QUIT
 
 PROMPT = "安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
 ALREADY = "云梭国际版安装程序已经在运行\n只能运行一个"
@@ -29,7 +29,7 @@ def untouched(ctx, cancels, starts=1):
 def quit_dialog(ctx):
     w = ctx.start()
     page = w.page()
-    w.click_control(page, 2002)
+    w.click_control(page, L.WELCOME["close"].id)
     dlg = w.dialog()
     time.sleep(0.5)
     img = ctx.shot("wizard-quit", dlg)
@@ -93,7 +93,7 @@ def running_client_yes(ctx):
     time.sleep(1.0)
     closes = [e for e in ctx.p.journal() if e["note"] == "WM_CLOSE 1"]
     ctx.expect(len(closes) == 1, f"client close requests with wParam 1: {len(closes)}")
-    w.click_control(page, 2002)
+    w.click_control(page, L.WELCOME["close"].id)
     w.click(w.dialog(), QUIT["quit"])
     rc = w.wait_exit(30)
     s = untouched(ctx, cancels=1)
@@ -119,7 +119,7 @@ def look_alike_ignored(ctx):
     w = ctx.start()
     page = w.page()
     ctx.expect(w.no_dialog(), "a window whose mark holds another handle was taken for the client")
-    w.click_control(page, 2002)
+    w.click_control(page, L.WELCOME["close"].id)
     w.click(w.dialog(), QUIT["quit"])
     rc = w.wait_exit(30)
     s = untouched(ctx, cancels=1)
@@ -131,7 +131,7 @@ def second_instance(ctx):
     first = ctx.start()
     page = first.page()
     second = ctx.start()
-    dlg = second.wait_for(lambda x: wz.size(x) == (300, 150) and wz.dialog_text(x) == ALREADY,
+    dlg = second.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE and wz.dialog_text(x) == ALREADY,
                           "already-running message")
     buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
     ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the already-running message")
@@ -145,7 +145,7 @@ def second_instance(ctx):
     ctx.expect(rc3 == 1, f"silent run meanwhile ended with {rc3}")
     ctx.expect(os.path.exists(ctx.p.unix(r"C:\Silent Meanwhile\drovan.exe")),
                "silent run meanwhile installed nothing")
-    first.click_control(page, 2002)
+    first.click_control(page, L.WELCOME["close"].id)
     first.click(first.dialog(), QUIT["quit"])
     rc = first.wait_exit(30)
     ctx.expect(rc == 0, f"first instance exit code {rc}")

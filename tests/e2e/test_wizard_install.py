@@ -9,7 +9,7 @@ import time
 import product
 import wizard as wz
 from machine import ABSENT
-from wizard import CUSTOM, WELCOME, near
+from wizard import CUSTOM, L, WELCOME, near
 
 ACCENT = (92, 193, 229)
 BASE = (38, 38, 38)
@@ -39,7 +39,7 @@ def interactive_install(ctx, d, quick, shortcuts, autorun, dir_w=None):
 
 
 def wait_progress(ctx, w):
-    return w.wait_for(lambda x: x["title"] == "" and wz.size(x) == (550, 400), "progress page")
+    return w.wait_for(lambda x: x["title"] == "" and wz.size(x) == wz.PAGE_SIZE, "progress page")
 
 
 def finish(ctx, w, shots=False):
@@ -48,9 +48,11 @@ def finish(ctx, w, shots=False):
     time.sleep(3)
     if shots:
         img = ctx.shot("wizard-progress", progress)
-        ctx.expect(near(img.getpixel((40, 347)), ACCENT, 70),
-                   f"progress bar not filled at its left end: {img.getpixel((40, 347))}")
-    fin = w.wait_for(lambda x: wz.size(x) == (306, 93), "finish window", timeout=60)
+        track = L.PROGRESS["bar_track"].rect
+        left = (track[0] + 9, (track[1] + track[3]) // 2)
+        ctx.expect(near(img.getpixel(left), ACCENT, 70),
+                   f"progress bar not filled at its left end: {img.getpixel(left)}")
+    fin = w.wait_for(lambda x: wz.size(x) == wz.FINISH_SIZE, "finish window", timeout=60)
     ctx.expect(fin.get("regionCorners") == [False, False, False, False],
                f"finish window corners in its region: {fin.get('regionCorners')}")
     if shots:
@@ -80,8 +82,9 @@ def custom_cleared(ctx):
     page = w.custom_page(w.page())
     img = ctx.shot("wizard-custom", page)
     # The path box: white behind the text, the text in its dark blue-grey.
-    ctx.expect(img.getpixel((405, 163)) == (255, 255, 255),
-               f"path box background {img.getpixel((405, 163))}")
+    box = L.CUSTOM["path_edit"].rect
+    blank = (box[2] - 7, (box[1] + box[3]) // 2)
+    ctx.expect(img.getpixel(blank) == (255, 255, 255), f"path box background {img.getpixel(blank)}")
     ctx.expect(any(near(img.getpixel((x, y)), (41, 57, 85), 30)
                    for x in range(120, 220) for y in range(155, 172)),
                "no path text of colour RGB(41,57,85) in the path box")
@@ -116,7 +119,7 @@ def back_to_welcome(ctx):
     w.drag(page, (300, 320), (-120, -90))
     page = w.page()
     w.set_edit(page, r"C:\a:b")
-    w.click_control(page, 2008)
+    w.click_control(page, L.CUSTOM["install"].id)
     dlg = w.dialog()
     ctx.expect(wz.dialog_text(dlg).startswith("安装路径存在非法字符串"),
                f"unexpected message {wz.dialog_text(dlg)!r}")
@@ -144,7 +147,7 @@ def previous_location(ctx):
     ctx.p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", "C:\\Earlier\\DroVan\\")])
     w = ctx.start()
     page = w.page()
-    w.click_control(page, 2000)
+    w.click_control(page, L.WELCOME["quick_install"].id)
     rc = finish(ctx, w)
     d = r"C:\Earlier\DroVan"
     return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
@@ -156,7 +159,7 @@ def overlong_previous_location(ctx):
     ctx.p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", long_dir)])
     w = ctx.start()
     page = w.page()
-    w.click_control(page, 2000)
+    w.click_control(page, L.WELCOME["quick_install"].id)
     rc = finish(ctx, w)
     d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
     s = interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False)

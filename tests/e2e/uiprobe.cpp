@@ -2,7 +2,17 @@
 // window with its class, title, rectangle, layered opacity and owner process,
 // and its child windows with class, id, text and rectangle. Writes UTF-8 JSON to
 // the file named by the first argument.
+//
+//   uiprobe.exe <out.json>
+//   uiprobe.exe --watch <out.json> <width> <height> <seconds> <seen-marker>
+//       follows the first visible top-level window of that size every few
+//       milliseconds and records each change of its opacity, rectangle and
+//       visibility; writes the marker file as soon as the window is there and
+//       ends once it has gone (or the time is up)
+//   uiprobe.exe --restore <hwnd>
+//       the restore command a taskbar button sends to a minimised window
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <string>
@@ -64,6 +74,8 @@ std::string Describe(HWND w) {
   DeleteObject(region);
   HWND owner = GetWindow(w, GW_OWNER);
   s += ",\"owner\":" + std::to_string(reinterpret_cast<UINT_PTR>(owner));
+  s += std::string(",\"iconic\":") + (IsIconic(w) ? "true" : "false");
+  s += std::string(",\"enabled\":") + (IsWindowEnabled(w) ? "true" : "false");
   return s;
 }
 
@@ -89,9 +101,80 @@ BOOL CALLBACK Top(HWND w, LPARAM p) {
   return TRUE;
 }
 
+struct Find {
+  int width, height;
+  HWND found;
+};
+
+BOOL CALLBACK FindBySize(HWND w, LPARAM p) {
+  auto* f = reinterpret_cast<Find*>(p);
+  RECT r;
+  if (!IsWindowVisible(w) || !GetWindowRect(w, &r)) return TRUE;
+  if (r.right - r.left != f->width || r.bottom - r.top != f->height) return TRUE;
+  f->found = w;
+  return FALSE;
+}
+
+int Watch(const wchar_t* out, int width, int height, int seconds, const wchar_t* marker) {
+  std::string samples;
+  bool seen = false;
+  int lastAlpha = -2;
+  RECT lastRect = {};
+  bool lastVisible = false;
+  DWORD start = GetTickCount();
+  timeBeginPeriod(1);
+  while (GetTickCount() - start < static_cast<DWORD>(seconds) * 1000) {
+    Find f = {width, height, nullptr};
+    EnumWindows(FindBySize, reinterpret_cast<LPARAM>(&f));
+    DWORD t = GetTickCount() - start;
+    if (!f.found) {
+      if (seen && lastVisible) {
+        samples += ",{\"t\":" + std::to_string(t) + ",\"gone\":true}";
+        lastVisible = false;
+        break;
+      }
+      Sleep(2);
+      continue;
+    }
+    if (!seen) {
+      seen = true;
+      FILE* m = _wfopen(marker, L"wb");
+      if (m) std::fclose(m);
+    }
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    int a = GetLayeredWindowAttributes(f.found, nullptr, &alpha, &flags) && (flags & LWA_ALPHA)
+                ? alpha
+                : -1;
+    RECT r = {};
+    GetWindowRect(f.found, &r);
+    if (a != lastAlpha || !EqualRect(&r, &lastRect) || !lastVisible) {
+      samples += std::string(samples.empty() ? "" : ",") + "{\"t\":" + std::to_string(t) +
+                 ",\"alpha\":" + std::to_string(a) + ",\"rect\":" + Rect(f.found) + "}";
+      lastAlpha = a;
+      lastRect = r;
+      lastVisible = true;
+    }
+    Sleep(2);
+  }
+  timeEndPeriod(1);
+  std::string json = "{\"samples\":[" + samples + "]}\n";
+  FILE* f = _wfopen(out, L"wb");
+  if (!f) return 3;
+  std::fwrite(json.data(), 1, json.size(), f);
+  std::fclose(f);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc >= 7 && lstrcmpW(argv[1], L"--watch") == 0)
+    return Watch(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), argv[6]);
+  if (argc >= 3 && lstrcmpW(argv[1], L"--restore") == 0) {
+    HWND w = reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wtoi64(argv[2])));
+    return PostMessageW(w, WM_SYSCOMMAND, SC_RESTORE, 0) ? 0 : 4;
+  }
   if (argc < 2) return 2;
   Collect all;
   EnumWindows(Top, reinterpret_cast<LPARAM>(&all));

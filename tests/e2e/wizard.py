@@ -6,25 +6,69 @@ mouse and keyboard are moved with xdotool (X input events, which Wine turns
 into the same messages a user's hand would), and screenshots come from the X
 server (ImageMagick's import)."""
 
+import importlib.util
 import json
 import os
 import shutil
 import subprocess
+import sys
 import time
 
-# Window-relative points of the wizard's controls (centres of their rectangles).
+
+def _load_layout():
+    """The layout module generated at build time from wizard/layout.table (the
+    installer's own rectangles and ids), from the build the test runs against:
+    --build on the command line, else DV_BUILD, else build/x86_64."""
+    build = os.environ.get("DV_BUILD")
+    for i, arg in enumerate(sys.argv):
+        if arg == "--build" and i + 1 < len(sys.argv):
+            build = sys.argv[i + 1]
+        elif arg.startswith("--build="):
+            build = arg.split("=", 1)[1]
+    if not build:
+        build = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build",
+                             "x86_64")
+    path = os.path.join(build, "generated", "wizard_layout.py")
+    spec = importlib.util.spec_from_file_location("wizard_layout", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# The wizard's layout: L.WELCOME["quick_install"].rect, .id, L.IMAGES, L.SIZES ...
+L = _load_layout()
+
+
+def centre(place):
+    r = place.rect
+    return ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
+
+
+def mark(place):
+    """The mark of a check box: its left end, half-way down."""
+    r = place.rect
+    return (r[0] + 6, (r[1] + r[3]) // 2)
+
+
+# Window-relative points of the wizard's controls.
 WELCOME = {
-    "quick": (277, 219), "minimise": (504, 15), "close": (534, 15),
-    "licence_box": (22, 376), "protocol": (137, 376),
-    "logo": (60, 30), "background": (450, 150),
+    "quick": centre(L.WELCOME["quick_install"]), "minimise": centre(L.WELCOME["minimise"]),
+    "close": centre(L.WELCOME["close"]), "licence_box": mark(L.WELCOME["licence_box"]),
+    "protocol": centre(L.WELCOME["protocol"]), "change_path": centre(L.WELCOME["change_path"]),
+    "logo": (60, 30), "notice": centre(L.WELCOME["notice"]), "background": (450, 150),
 }
 CUSTOM = {
-    "minimise": (495, 23), "close": (525, 23), "install": (423, 254), "browse": (460, 161),
-    "quicklaunch": (111, 222), "autorun": (111, 247), "edit": (265, 163), "back": (42, 374),
+    "minimise": centre(L.CUSTOM["minimise"]), "close": centre(L.CUSTOM["close"]),
+    "install": centre(L.CUSTOM["install"]), "browse": centre(L.CUSTOM["browse"]),
+    "quicklaunch": mark(L.CUSTOM["quicklaunch"]), "autorun": mark(L.CUSTOM["autorun"]),
+    "edit": centre(L.CUSTOM["path_edit"]), "back": centre(L.CUSTOM["back"]),
 }
-DIALOG_TWO = {"continue": (106, 113), "quit": (196, 113)}
-DIALOG_ONE = {"continue": (150, 113)}
-QUIT = {"continue": (106, 93), "quit": (196, 93)}
+DIALOG_TWO = {"continue": centre(L.MESSAGE["continue"]), "quit": centre(L.MESSAGE["quit"])}
+DIALOG_ONE = {"continue": centre(L.MESSAGE["ok"])}
+QUIT = {"continue": centre(L.QUIT["continue"]), "quit": centre(L.QUIT["quit"])}
+PAGE_SIZE = L.SIZES["page"]
+DIALOG_SIZE = L.SIZES["dialog"]
+FINISH_SIZE = L.SIZES["finish"]
 
 TITLE = "DrovanIntl"
 
@@ -95,13 +139,13 @@ class Wizard:
         """The visible 550 x 400 page (welcome or custom: same title), once its fade
         in is over: while the 1 ms fade timers run, Wine hands mouse input to the
         page late, and a click could land after the test has moved on."""
-        return self.wait_for(lambda w: w["title"] == TITLE and size(w) == (550, 400) and
+        return self.wait_for(lambda w: w["title"] == TITLE and size(w) == PAGE_SIZE and
                              w.get("alpha", 255) == 255, "wizard page", timeout)
 
     def custom_page(self, welcome):
         """Change path on the welcome window, then the custom page once it is in."""
         self.click(welcome, WELCOME["background"], settle=0.1)  # focus the window first
-        self.click_control(welcome, 2003)
+        self.click_control(welcome, L.WELCOME["change_path"].id)
         page = self.wait_for(lambda x: x["title"] == TITLE and x.get("alpha", 255) == 255 and any(
             c["class"].lower() == "edit" for c in x["children"]), "custom page")
         time.sleep(0.3)
@@ -109,10 +153,10 @@ class Wizard:
 
     def dialog(self, timeout=30):
         """The visible 300 x 150 message or quit dialog."""
-        return self.wait_for(lambda w: size(w) == (300, 150), "300 x 150 dialog", timeout)
+        return self.wait_for(lambda w: size(w) == DIALOG_SIZE, "300 x 150 dialog", timeout)
 
     def no_dialog(self):
-        return not any(size(w) == (300, 150) for w in self.windows())
+        return not any(size(w) == DIALOG_SIZE for w in self.windows())
 
     # --- input --------------------------------------------------------------------
 
@@ -125,11 +169,32 @@ class Wizard:
 
     def click_control(self, window, control_id, settle=0.6):
         """Clicks the centre of the window's child control with that id."""
-        c = child(window, control_id)
-        if c is None:
-            raise AssertionError(f"no control {control_id} in {window['class']}:{window['title']}")
-        r = c["rect"]
-        self.click({"rect": [0, 0]}, ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2), settle)
+        self.click(window, control_point(window, control_id), settle)
+
+    def press_release(self, window, press, release):
+        """Presses the left button at one window point and releases it at another."""
+        x, y = window["rect"][0] + press[0], window["rect"][1] + press[1]
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.15)
+        xdotool("mousedown", "1")
+        time.sleep(0.2)
+        x, y = window["rect"][0] + release[0], window["rect"][1] + release[1]
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.2)
+        xdotool("mouseup", "1")
+        time.sleep(0.6)
+
+    def double_click(self, window, point, settle=0.6):
+        x, y = window["rect"][0] + point[0], window["rect"][1] + point[1]
+        xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.15)
+        xdotool("click", "--repeat", "2", "--delay", "60", "1")
+        time.sleep(settle)
+
+    def watch(self, size_wh, seconds):
+        """Starts following the window of that size (uiprobe --watch) in the
+        background; returns a Watch whose seen() and result() tell what it saw."""
+        return Watch(self, size_wh, seconds)
 
     def drag(self, window, start, delta):
         x, y = window["rect"][0] + start[0], window["rect"][1] + start[1]
@@ -186,6 +251,36 @@ class Wizard:
         return self.proc.poll() is None
 
 
+class Watch:
+    """Every change of one window's opacity and rectangle, recorded by uiprobe
+    every few milliseconds: fades are too quick for the window reader."""
+
+    def __init__(self, wizard, size_wh, seconds):
+        self.w = wizard
+        wizard._seq += 1
+        self.name = f"watch{wizard._seq}"
+        self.out = os.path.join(wizard.p.path, "drive_c", self.name + ".json")
+        self.marker = os.path.join(wizard.p.path, "drive_c", self.name + ".seen")
+        self.proc = subprocess.Popen(
+            ["wine", wizard.uiprobe, "--watch", rf"C:\{self.name}.json", str(size_wh[0]),
+             str(size_wh[1]), str(seconds), rf"C:\{self.name}.seen"],
+            env=wizard.p.env, stdout=wizard.p._log, stderr=subprocess.STDOUT)
+
+    def seen(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(self.marker):
+                return True
+            time.sleep(0.02)
+        return False
+
+    def result(self, timeout=90):
+        """The samples: {"t": ms, "alpha": a, "rect": [...]}, a last {"gone": true}."""
+        self.proc.wait(timeout)
+        with open(self.out, encoding="utf-8") as f:
+            return json.load(f)["samples"]
+
+
 def size(w):
     r = w["rect"]
     return (r[2] - r[0], r[3] - r[1])
@@ -196,6 +291,16 @@ def child(window, control_id):
         if c["id"] == control_id:
             return c
     return None
+
+
+def control_point(window, control_id):
+    """The centre of the window's child control with that id, window-relative
+    (the control where it is now, which may differ from the layout's place)."""
+    c = child(window, control_id)
+    if c is None:
+        raise AssertionError(f"no control {control_id} in {window['class']}:{window['title']}")
+    r = c["rect"]
+    return ((r[0] + r[2]) // 2 - window["rect"][0], (r[1] + r[3]) // 2 - window["rect"][1])
 
 
 def dialog_text(window):

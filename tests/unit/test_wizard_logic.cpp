@@ -82,6 +82,36 @@ TEST(WindowPosition, RoundTripsThroughTheBackNotification) {
   }
 }
 
+// A page dragged above the screen's top, or onto a monitor left of or above
+// the primary one, comes back where it stood, not 65 536 pixels lower.
+TEST(WindowPosition, NegativeCoordinatesRoundTrip) {
+  const int cases[][2] = {{100, -380}, {-1600, -200}, {-1, -1}, {32767, -32768}, {-32768, 32767}};
+  for (const auto& c : cases) {
+    int x = 0, y = 0;
+    UnpackWindowPosition(PackWindowPosition(c[0], c[1]), &x, &y);
+    EXPECT_EQ(x, c[0]) << c[0] << "," << c[1];
+    EXPECT_EQ(y, c[1]) << c[0] << "," << c[1];
+  }
+}
+
+TEST(Click, OnlyTheNotificationOfThePressedControlReleasedOnItCounts) {
+  struct Case {
+    const char* what;
+    ReleaseFacts facts;
+    int clicked;
+  } cases[] = {
+      {"notification of the pressed control", {true, 2, 2, true, true}, 2},
+      // Pressed on "quit" (id 2), released at window pixel (2, 0): the packed
+      // position is 2 as well, but the release is not on the control.
+      {"release on the surface packing to the pressed id", {true, 2, 2, false, true}, 0},
+      {"pressed on one control, released on another", {true, 1, 2, false, true}, 0},
+      {"no press on a control before", {true, 2, 0, false, true}, 0},
+      {"release with a key held", {false, 2, 2, true, true}, 0},
+      {"window busy, disabled or leaving", {true, 2, 2, true, false}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClickedControl(c.facts), c.clicked) << c.what;
+}
+
 int RunUntilFinished(ProgressAnimation& anim, int doneAtTick, int* maxPercent, bool* monotonic) {
   int previous = 0;
   *monotonic = true;

@@ -1,0 +1,53 @@
+// The picture controls (logo, banner, promotion picture, the progress bar's
+// right end): a skin picture composed once onto the control's surface and
+// copied on every paint. Created without SS_NOTIFY, so presses fall through to
+// the page, which drags itself. They handle WM_PAINT only.
+#pragma once
+#include <windows.h>
+
+#include "controls/control_surface.h"
+#include "winui/static_control.h"
+
+enum class PictureLook {
+  // Premultiplied and blended onto the page background under the control;
+  // copied opaque. A picture larger than the control is cut at the right and
+  // bottom, a smaller one leaves the background showing.
+  kOnPageBackground,
+  // Blended as decoded onto white and copied through the white colour key:
+  // the white, and everything the picture does not cover, leaves the page visible.
+  kColourKeyed,
+};
+
+// The composing and painting both picture classes share.
+void ComposePicture(HWND control, ControlSurface& surface, PictureLook look, int pictureId,
+                    int width, int height);
+void PaintPicture(HWND control, const ControlSurface& surface, PictureLook look);
+
+template <typename T, PictureLook kLook>
+class PictureControl : public winui::StaticControlImpl<T> {
+ public:
+  HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
+              int controlId, int pictureId) {
+    pictureId_ = pictureId;
+    width_ = rect.right - rect.left;
+    height_ = rect.bottom - rect.top;
+    HWND window = this->CreateControl(parent, rect, name, style, exStyle,
+                                      static_cast<UINT>(controlId), nullptr);
+    if (window) ComposePicture(window, surface_, kLook, pictureId_, width_, height_);
+    return window;
+  }
+
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM, LPARAM,
+                            LRESULT& result) override {
+    if (message != WM_PAINT) return false;
+    PaintPicture(window, surface_, kLook);
+    result = 0;
+    return true;
+  }
+
+ private:
+  int pictureId_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  ControlSurface surface_;
+};

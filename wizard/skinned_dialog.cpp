@@ -1,0 +1,154 @@
+#include "wizard/skinned_dialog.h"
+
+#include "controls/window_effects.h"
+#include "wizard/wizard_logic.h"
+
+SkinnedDialog::SkinnedDialog(WORD templateId, Drag drag, UINT showFadeMs, const FadeTimer* fades,
+                             size_t fadeCount)
+    : DialogImpl(templateId),
+      drag_(drag),
+      showFadeMs_(showFadeMs),
+      fades_(fades),
+      fadeCount_(fades ? fadeCount : 0) {}
+
+void SkinnedDialog::EndProcess(ExitCode code) { ExitProcess(static_cast<UINT>(code)); }
+
+void SkinnedDialog::EraseBackground(HDC dc) {
+  if (!backgroundBuilt_) {
+    backgroundBuilt_ = true;
+    RECT client = {};
+    GetClientRect(hwnd_, &client);
+    if (background_.Create(hwnd_, client.right - client.left, client.bottom - client.top))
+      ComposeBackground(background_);
+  }
+  background_.CopyTo(dc);
+}
+
+void SkinnedDialog::OnClick(int) {}
+void SkinnedDialog::OnFadeEnd(UINT_PTR) {}
+void SkinnedDialog::OnTimer(UINT_PTR) {}
+
+void SkinnedDialog::StartFade(UINT_PTR timerId, UINT intervalMs) {
+  const FadeTimer* fade = FindFade(timerId);
+  if (fade && (fade->curve == FadeCurve::kPageOut || fade->curve == FadeCurve::kFinishOut))
+    leaving_ = true;
+  ::StartFade(hwnd_, fadeStep, timerId, intervalMs);
+}
+
+void SkinnedDialog::CancelFade(UINT_PTR timerId) {
+  KillTimer(hwnd_, timerId);
+  leaving_ = false;
+}
+
+const FadeTimer* SkinnedDialog::FindFade(UINT_PTR timerId) const {
+  for (size_t i = 0; i < fadeCount_; ++i)
+    if (fades_[i].id == timerId) return &fades_[i];
+  return nullptr;
+}
+
+void SkinnedDialog::OnFadeTick(const FadeTimer& fade) {
+  FadeEnd end = FadeEnd::kNone;
+  switch (fade.finish) {
+    case FadeFinish::kStopTimer:
+    case FadeFinish::kEndProcess:
+      end = FadeEnd::kStopTimer;
+      break;
+    case FadeFinish::kHide:
+      end = FadeEnd::kHide;
+      break;
+    case FadeFinish::kEndDialog:
+      end = FadeEnd::kEndDialog;
+      break;
+    case FadeFinish::kOwn:
+      end = FadeEnd::kNone;
+      break;
+  }
+  if (!FadeTimerTick(hwnd_, fadeStep, fade.id, fade.curve, end)) return;
+  if (fade.finish == FadeFinish::kEndProcess) EndProcess(ExitCode::kFinished);
+  OnFadeEnd(fade.id);
+}
+
+int SkinnedDialog::ControlAt(LPARAM clientPosition) const {
+  POINT at = {static_cast<short>(LOWORD(clientPosition)),
+              static_cast<short>(HIWORD(clientPosition))};
+  HWND child = ChildWindowFromPointEx(hwnd_, at, CWP_SKIPINVISIBLE);
+  return child && child != hwnd_ ? GetDlgCtrlID(child) : 0;
+}
+
+bool SkinnedDialog::ReleaseOnControl(int controlId) const {
+  HWND control = GetDlgItem(hwnd_, controlId);
+  RECT place;
+  if (!control || !GetWindowRect(control, &place)) return false;
+  // Where the cursor was when the release was queued: a control posts its
+  // notification while it handles the release, so for a notification this is
+  // the release position.
+  DWORD position = GetMessagePos();
+  POINT at = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+  return PtInRect(&place, at) != FALSE;
+}
+
+bool SkinnedDialog::TakesInput() const {
+  return !busy_ && !leaving_ && IsWindowEnabled(hwnd_);
+}
+
+void SkinnedDialog::OnButtonDown(LPARAM position) {
+  pressedControl_ = 0;  // a press on the window itself
+  if (drag_ == Drag::kBySurface) StartWindowDrag(hwnd_, position);
+}
+
+void SkinnedDialog::OnButtonUp(WPARAM wParam, LPARAM lParam) {
+  ReleaseFacts facts;
+  facts.notification = wParam == 0;
+  facts.value = lParam;
+  facts.pressedControl = pressedControl_;
+  facts.onPressedControl = pressedControl_ != 0 && ReleaseOnControl(pressedControl_);
+  facts.takesClicks = TakesInput();
+  int clicked = ClickedControl(facts);
+  if (!clicked) return;
+  pressedControl_ = 0;  // one press, one action
+  busy_ = true;
+  OnClick(clicked);
+  busy_ = false;
+}
+
+bool SkinnedDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+                                         LRESULT& result) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog();
+      result = TRUE;
+      return true;
+    case WM_ERASEBKGND:
+      EraseBackground(reinterpret_cast<HDC>(wParam));
+      result = 1;
+      return true;
+    case WM_SHOWWINDOW:
+      if (wParam != 0) leaving_ = false;
+      if (showFadeMs_ == 0) return false;
+      StartFade(kFadeInTimer, showFadeMs_);
+      result = 0;
+      return true;
+    case WM_TIMER:
+      if (const FadeTimer* fade = FindFade(wParam))
+        OnFadeTick(*fade);
+      else
+        OnTimer(wParam);
+      result = 0;
+      return true;
+    case WM_PARENTNOTIFY:
+      // Sent before a child control gets a press: remember which one got it.
+      if (LOWORD(wParam) == WM_LBUTTONDOWN) pressedControl_ = ControlAt(lParam);
+      return false;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) pressedControl_ = 0;  // pressed elsewhere
+      return false;
+    case WM_LBUTTONDOWN:
+      OnButtonDown(lParam);
+      return false;
+    case WM_LBUTTONUP:
+      OnButtonUp(wParam, lParam);
+      result = 0;
+      return true;
+  }
+  return false;
+}

@@ -1,0 +1,115 @@
+// The base of every wizard window (welcome, custom and progress pages, finish
+// window, message and quit dialogs): a borderless dialog painted from one
+// picture, dragged by its surface, faded by timers, and told about clicks by
+// control id.
+//
+// A window passes its template, whether it can be dragged, the interval of the
+// fade in that every show starts (0: none) and its fade timers; its own message
+// map handles what is its own and chains to SkinnedDialog::ProcessWindowMessage
+// last. The base handles:
+//   WM_INITDIALOG   OnInitDialog(), result TRUE
+//   WM_ERASEBKGND   EraseBackground(): the picture ComposeBackground() drew once
+//   WM_SHOWWINDOW   the fade in (timer kFadeInTimer); a shown window takes clicks again
+//   WM_TIMER        a fade tick (the table), its end action, OnFadeEnd(); else OnTimer()
+//   WM_LBUTTONDOWN  the drag; left unhandled
+//   WM_LBUTTONUP    OnClick(id) for a click notification that passes the checks below
+//
+// A click counts only when the release is the notification of the control that
+// got the last press on this window (a release on the window's own surface,
+// whose packed position may equal a control id, never counts), the release
+// lies on that control, the window is enabled, no other click's action is
+// running on it, and it is not leaving (a fade out has started). One press
+// gives at most one action.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+
+#include "base/exit_code.h"
+#include "controls/control_surface.h"
+#include "controls/fade.h"
+#include "winui/dialog_impl.h"
+
+// What the end of a fade does.
+enum class FadeFinish {
+  kStopTimer,   // kill the timer
+  kHide,        // kill the timer, hide the window
+  kEndDialog,   // kill the timer, end the modal dialog with the timer id as result
+  kEndProcess,  // kill the timer, end the process with ExitCode::kFinished
+  kOwn,         // the window acts in OnFadeEnd; the timer runs until it stops it
+};
+
+struct FadeTimer {
+  UINT_PTR id;
+  FadeCurve curve;
+  FadeFinish finish;
+};
+
+class SkinnedDialog : public winui::DialogImpl {
+ public:
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
+  // Ends the process. Only wWinMain and the wizard windows decide this; no control does.
+  [[noreturn]] static void EndProcess(ExitCode code);
+
+ protected:
+  enum class Drag { kNone, kBySurface };
+
+  template <size_t N>
+  SkinnedDialog(WORD templateId, Drag drag, UINT showFadeMs, const FadeTimer (&fades)[N])
+      : SkinnedDialog(templateId, drag, showFadeMs, fades, N) {}
+  SkinnedDialog(WORD templateId, Drag drag, UINT showFadeMs, const FadeTimer* fades,
+                size_t fadeCount);
+  // A window without fades (the message and quit dialogs).
+  SkinnedDialog(WORD templateId, Drag drag) : SkinnedDialog(templateId, drag, 0, nullptr, 0) {}
+
+  virtual void OnInitDialog() = 0;
+  // Draws the window's picture; called once, on the first erase, on a surface
+  // of the window's client size.
+  virtual void ComposeBackground(ControlSurface& surface) = 0;
+  // Copies the picture to (0, 0) of dc; a window that draws on top of it
+  // overrides this and calls it first.
+  virtual void EraseBackground(HDC dc);
+  virtual void OnClick(int controlId);
+  virtual void OnFadeEnd(UINT_PTR timerId);
+  virtual void OnTimer(UINT_PTR timerId);
+
+  // fadeStep = 0 and the timer starts (ticks arrive as WM_TIMER). A fade out
+  // makes the window leave: clicks do nothing until it is shown again.
+  void StartFade(UINT_PTR timerId, UINT intervalMs = 1);
+  // A fade stopped before its end (its window stays as the last tick left it).
+  void CancelFade(UINT_PTR timerId);
+
+  // Runs an action the user asked for by other means than a click (Enter, a
+  // close request) under the same rule: only while the window takes input,
+  // and no second action while it runs.
+  template <typename Action>
+  void RunAction(Action&& action) {
+    if (!TakesInput()) return;
+    busy_ = true;
+    action();
+    busy_ = false;
+  }
+  bool TakesInput() const;
+
+  int fadeStep = 0;
+
+ private:
+  void OnButtonDown(LPARAM position);
+  void OnButtonUp(WPARAM wParam, LPARAM lParam);
+  const FadeTimer* FindFade(UINT_PTR timerId) const;
+  void OnFadeTick(const FadeTimer& fade);
+  int ControlAt(LPARAM clientPosition) const;
+  bool ReleaseOnControl(int controlId) const;
+
+  Drag drag_;
+  UINT showFadeMs_;
+  const FadeTimer* fades_;
+  size_t fadeCount_;
+  ControlSurface background_;
+  bool backgroundBuilt_ = false;
+  int pressedControl_ = 0;  // the control that got the last press; 0: none
+  bool busy_ = false;       // a click's action is running (it may run modal loops)
+  bool leaving_ = false;    // a fade out has started
+};
