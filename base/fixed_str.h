@@ -1,6 +1,7 @@
 // Bounded, zero-filled text buffers. Every fixed-size path or command buffer of
 // the installer is one of these: assign/append refuse text that does not fit
-// (returning false and leaving the buffer unchanged) instead of overflowing.
+// (returning false and leaving the buffer unchanged) instead of overflowing, and
+// the compiler does not let a caller drop that answer.
 // Platform-free: no Windows header, so the path logic built on it also runs natively.
 #pragma once
 #include <cstddef>
@@ -15,9 +16,10 @@ class BoundedString {
   static constexpr size_t kCapacity = N;  // including the terminating zero
 
   BoundedString() { clear(); }
+  // Text that does not fit leaves the string empty; ok() tells.
   explicit BoundedString(const CharT* text) {
     clear();
-    assign(text);
+    if (!assign(text)) clear();
   }
 
   // Zero-fills the whole buffer, so bytes after the terminator are zero too.
@@ -39,30 +41,36 @@ class BoundedString {
     return n ? buf_[n - 1] : CharT(0);
   }
 
-  bool assign(const CharT* text) { return assign(text, textLength(text)); }
-  bool assign(const CharT* text, size_t len) {
+  [[nodiscard]] bool assign(const CharT* text) { return assign(text, textLength(text)); }
+  [[nodiscard]] bool assign(const CharT* text, size_t len) {
     if (len >= N) return false;
     // text may alias buf_ (assigning a prefix of itself)
     std::memmove(buf_, text, len * sizeof(CharT));
     std::memset(buf_ + len, 0, (N - len) * sizeof(CharT));
     return true;
   }
-  bool append(const CharT* text) { return append(text, textLength(text)); }
-  bool append(const CharT* text, size_t len) {
+  [[nodiscard]] bool append(const CharT* text) { return append(text, textLength(text)); }
+  [[nodiscard]] bool append(const CharT* text, size_t len) {
     size_t have = length();
     if (have >= N || len >= N - have) return false;
     std::memmove(buf_ + have, text, len * sizeof(CharT));
     buf_[have + len] = 0;
     return true;
   }
-  bool append(CharT c) { return append(&c, 1); }
+  [[nodiscard]] bool append(CharT c) { return append(&c, 1); }
   template <size_t M>
-  bool append(const BoundedString<CharT, M>& other) {
+  [[nodiscard]] bool append(const BoundedString<CharT, M>& other) {
     return append(other.c_str(), other.length());
   }
   template <size_t M>
-  bool assign(const BoundedString<CharT, M>& other) {
+  [[nodiscard]] bool assign(const BoundedString<CharT, M>& other) {
     return assign(other.c_str(), other.length());
+  }
+  // A string of the same size always fits: this copy cannot refuse (its true
+  // may be dropped).
+  bool assign(const BoundedString& other) {
+    if (&other != this) std::memcpy(buf_, other.buf_, sizeof(buf_));
+    return true;
   }
   // Cuts the text at position pos (no effect when pos >= length).
   void truncate(size_t pos) {

@@ -14,7 +14,7 @@ void TakeField(const char* bytes, size_t size, size_t offset, size_t fieldSize,
   size_t available = size - offset < fieldSize ? size - offset : fieldSize;
   size_t n = 0;
   while (n < available && bytes[offset + n]) ++n;
-  out.assign(bytes + offset, n);  // n <= fieldSize < N: always fits
+  if (!out.assign(bytes + offset, n)) out.clear();  // n <= fieldSize < N: always fits
 }
 }  // namespace
 

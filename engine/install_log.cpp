@@ -69,7 +69,8 @@ void InstallLog::Write(LogLine line, const wchar_t* text, long number) {
   // A text that does not fit 4096 bytes is replaced by a marker rather than cut
   // inside a double-byte character.
   FixedStr<4096> narrow;
-  if (WideToGbk(text, narrow) == WideToGbkResult::kTooLong) narrow.assign("(text too long)");
+  if (WideToGbk(text, narrow) == WideToGbkResult::kTooLong && !narrow.assign("(text too long)"))
+    narrow.clear();
   Write(line, narrow.c_str(), number);
 }
 

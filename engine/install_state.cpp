@@ -6,7 +6,7 @@ InstallState installState;
 
 void ResetInstallState() {
   installState.targetDir.clear();
-  installState.targetDir.assign(kManifest.defaultTargetDir);
+  if (!installState.targetDir.assign(kManifest.defaultTargetDir)) installState.targetDir.clear();
   installState.createShortcuts = kManifest.createShortcutsDefault;
   installState.autorun = kManifest.autorunDefault;
   installState.silent = false;

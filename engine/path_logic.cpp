@@ -76,17 +76,24 @@ bool JoinPath(PathA& out, const char* a, const char* b) {
   return false;
 }
 
+namespace {
+void UseFallback(PathA& dir) {
+  dir.clear();
+  if (!dir.assign(kFallbackTargetDir)) dir.clear();  // a literal of 23 bytes: always fits
+}
+}  // namespace
+
 void ExpandTargetTemplate(PathA& dir, EnvLookup lookup, void* context, const char* currentDir) {
   SlashesToBackslashes(dir);
   if (dir[0] == '{') {
     const char* text = dir.c_str();
     const char* close = std::strchr(text, '}');
     if (!close) {
-      dir.assign(kFallbackTargetDir);
+      UseFallback(dir);
       return;
     }
-    FixedStr<260> name;
-    name.assign(text + 1, static_cast<size_t>(close - text - 1));
+    FixedStr<260> name;  // a part of dir's 260 bytes: always fits
+    if (!name.assign(text + 1, static_cast<size_t>(close - text - 1))) name.clear();
     // The rest starts after the brace and the one separator that follows it.
     const char* rest = close[1] ? close + 2 : close + 1;
     PathA value;
@@ -94,15 +101,19 @@ void ExpandTargetTemplate(PathA& dir, EnvLookup lookup, void* context, const cha
     PathA result;
     bool ok = found == EnvLookupResult::kOk && result.assign(value) &&
               (EndsWithSeparator(result.c_str()) || result.append('\\')) && result.append(rest);
-    dir.clear();
-    dir.assign(ok ? result.c_str() : kFallbackTargetDir);
+    if (ok)
+      dir.assign(result);
+    else
+      UseFallback(dir);
   }
   if (dir[1] != ':') {
     PathA result;
     bool ok = currentDir && result.assign(currentDir) && result.append('\\') &&
               result.append(dir.c_str());
-    dir.clear();
-    dir.assign(ok ? result.c_str() : kFallbackTargetDir);
+    if (ok)
+      dir.assign(result);
+    else
+      UseFallback(dir);
   }
 }
 

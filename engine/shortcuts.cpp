@@ -82,7 +82,7 @@ PathW GetShellFolderPath(int csidl) {
   wchar_t buffer[MAX_PATH] = L"";
   BOOL ok = SHGetPathFromIDListW(items, buffer);
   CoTaskMemFree(items);
-  if (ok) path.assign(buffer);
+  if (ok && !path.assign(buffer)) path.clear();  // no cut folder path
   return path;
 }
 

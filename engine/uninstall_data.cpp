@@ -23,7 +23,9 @@ template <size_t N>
 void FillRecord(char (&record)[N], const char* text, const char* suffix = "") {
   std::memset(record, 0, N);
   FixedStr<N> bounded;
-  if (bounded.assign(text)) bounded.append(suffix);
+  // A name that does not fit with its suffix leaves the record empty, which the
+  // reader of the header takes for no name at all, never for a cut one.
+  if (!bounded.assign(text) || !bounded.append(suffix)) bounded.clear();
   std::memcpy(record, bounded.c_str(), bounded.length());
 }
 }  // namespace

@@ -15,7 +15,7 @@ namespace box = layout::message;
 CCommonDlg::CCommonDlg(const wchar_t* text, int kind)
     : SkinnedDialog(kTemplate, Drag::kBySurface), kind_(kind) {
   // A message longer than the box shows is cut; the box holds four lines.
-  if (!text_.assign(text)) text_.assign(text, FixedWStr<1024>::kCapacity - 1);
+  if (!text_.assign(text) && !text_.assign(text, FixedWStr<1024>::kCapacity - 1)) text_.clear();
 }
 
 CCommonDlg::~CCommonDlg() {

@@ -36,7 +36,7 @@ class Log {
     return file_ != INVALID_HANDLE_VALUE;
   }
   Log& Text(const char* text) {
-    line_.append(text);
+    fits_ = line_.append(text) && fits_;
     return *this;
   }
   Log& Number(long long value) {
@@ -48,18 +48,24 @@ class Log {
       digits[n++] = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
     } while (magnitude);
-    if (value < 0) line_.append('-');
-    while (n) line_.append(digits[--n]);
+    if (value < 0) fits_ = line_.append('-') && fits_;
+    while (n) fits_ = line_.append(digits[--n]) && fits_;
     return *this;
   }
   Log& Hex(unsigned value) {
     static const char kDigits[] = "0123456789abcdef";
-    for (int shift = 20; shift >= 0; shift -= 4) line_.append(kDigits[(value >> shift) & 0xF]);
+    for (int shift = 20; shift >= 0; shift -= 4)
+      fits_ = line_.append(kDigits[(value >> shift) & 0xF]) && fits_;
     return *this;
   }
   // One line per write, so the driver never reads half a line.
   void End() {
-    line_.append('\n');
+    // A line that did not fit is replaced by a marker the driver fails on.
+    if (!fits_ || !line_.append('\n')) {
+      line_.clear();
+      fits_ = line_.append("line too long\n");
+    }
+    fits_ = true;
     DWORD written = 0;
     if (file_ != INVALID_HANDLE_VALUE)
       WriteFile(file_, line_.c_str(), static_cast<DWORD>(line_.length()), &written, nullptr);
@@ -69,6 +75,7 @@ class Log {
  private:
   HANDLE file_ = INVALID_HANDLE_VALUE;
   FixedStr<512> line_;
+  bool fits_ = true;
 };
 
 Log logFile;

@@ -162,7 +162,7 @@ TEST(ResolveDefaultTargetDir, UsesTheProcessEnvironmentAndCurrentDirectory) {
   for (const Case& c : cases) {
     SetEnvironmentVariableA("PROGRAMFILES", c.value);
     installState.targetDir.clear();
-    installState.targetDir.assign(c.templ);
+    ASSERT_TRUE(installState.targetDir.assign(c.templ));
     ResolveDefaultTargetDir();
     EXPECT_STREQ(installState.targetDir.c_str(), c.expected) << c.templ;
   }
@@ -182,20 +182,20 @@ TEST(ResolveDefaultTargetDir, UsesTheProcessEnvironmentAndCurrentDirectory) {
   for (const WideCase& c : wideCases) {
     SetEnvironmentVariableW(L"PROGRAMFILES", c.value);
     installState.targetDir.clear();
-    installState.targetDir.assign("{PROGRAMFILES}/DroVan_Intl");
+    ASSERT_TRUE(installState.targetDir.assign("{PROGRAMFILES}/DroVan_Intl"));
     ResolveDefaultTargetDir();
     EXPECT_STREQ(installState.targetDir.c_str(), c.expected);
   }
   SetEnvironmentVariableW(L"PROGRAMFILES", longValue.c_str());
   installState.targetDir.clear();
-  installState.targetDir.assign("{PROGRAMFILES}/DroVan_Intl");
+  ASSERT_TRUE(installState.targetDir.assign("{PROGRAMFILES}/DroVan_Intl"));
   ResolveDefaultTargetDir();
   EXPECT_STREQ(installState.targetDir.c_str(), "C:\\program files\\drovan");
   SetEnvironmentVariableA("PROGRAMFILES", had ? saved : nullptr);
 
   SetCurrentDirectoryA("C:\\windows");
   installState.targetDir.clear();
-  installState.targetDir.assign("Games\\DroVan");
+  ASSERT_TRUE(installState.targetDir.assign("Games\\DroVan"));
   ResolveDefaultTargetDir();
   EXPECT_STREQ(installState.targetDir.c_str(), "C:\\windows\\Games\\DroVan");
   ResetInstallState();

@@ -14,7 +14,7 @@ const char kTrail5C[] = "\x81\x5c";
 
 PathA Path(const char* text) {
   PathA p;
-  p.assign(text);
+  EXPECT_TRUE(p.assign(text)) << text;
   return p;
 }
 
@@ -90,7 +90,7 @@ TEST(Separators, TrailByteSurvivesTheWholeRoundTrip) {
   PathA copy;
   NormaliseToSlashes(dir, copy);
   EXPECT_EQ(std::string(dir.c_str()), std::string("C:/Games/") + kTrail5C);
-  dir.append('/');
+  ASSERT_TRUE(dir.append('/'));
   SlashesToBackslashes(dir);
   EXPECT_EQ(std::string(dir.c_str()), std::string("C:\\Games\\") + kTrail5C + "\\");
   DropTrailingBackslash(dir);
@@ -179,8 +179,7 @@ EnvLookupResult LookupFake(const char* name, PathA& value, void* context) {
   auto* env = static_cast<FakeEnv*>(context);
   if (!env->value || std::strcmp(name, env->name) != 0) return EnvLookupResult::kUnset;
   if (env->tooLong) return EnvLookupResult::kTooLong;
-  value.assign(env->value);
-  return EnvLookupResult::kOk;
+  return value.assign(env->value) ? EnvLookupResult::kOk : EnvLookupResult::kTooLong;
 }
 
 TEST(TargetTemplate, Expansion) {
