@@ -14,10 +14,10 @@
 #include "manifest/manifest.h"
 #include "winui/gdiplus_runtime.h"
 #include "startup/run_form.h"
-#include "startup/run_wizard.h"
 #include "startup/target_dir.h"
 #include "startup/usage_event.h"
 #include "winui/window_module.h"
+#include "wizard/run_wizard.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "manifest/manifest.h"
 #include "startup/usage_event.h"
-#include "wizard/message_box.h"
 
 namespace {
 struct Search {
@@ -26,13 +25,13 @@ HWND FindRunningClient() {
   return search.found;
 }
 
-bool AskToCloseRunningClient(ClientCheckForm form) {
+bool AskToCloseRunningClient(ClientCheckForm form, ClientPrompt prompt) {
   HWND client = FindRunningClient();
   if (!client) return false;
-  const wchar_t* prompt = form == ClientCheckForm::kWelcome
-                              ? L"安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
-                              : L"安装程序检测到云梭正在运行\n是否关闭程序继续安装？";
-  if (ShowSkinnedMessage(prompt, MB_YESNO, GetActiveWindow()) == IDYES) {
+  const wchar_t* text = form == ClientCheckForm::kWelcome
+                            ? L"安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
+                            : L"安装程序检测到云梭正在运行\n是否关闭程序继续安装？";
+  if (prompt(text, MB_YESNO, GetActiveWindow()) == IDYES) {
     PostMessageW(client, WM_CLOSE, 1, 0);
     return false;
   }

@@ -60,7 +60,7 @@ bool FirstMainDlg::PreTranslateMessage(MSG* message) {
 bool FirstMainDlg::OnIdle() { return false; }
 
 void FirstMainDlg::OnInitDialog() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome)) EndProcess(ExitCode::kFinished);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndProcess(ExitCode::kFinished);
   MoveWindow(hwnd_, 0, 0, layout::size::kPage.cx, layout::size::kPage.cy, TRUE);
   SetManifestTitle(hwnd_);
   MakeLayered(hwnd_);
@@ -151,7 +151,7 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
 }
 
 void FirstMainDlg::QuickInstall() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome)) EndProcess(ExitCode::kFinished);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndProcess(ExitCode::kFinished);
   if (licenceBox_.checkState == 0) {
     ShowSkinnedMessage(kLicenceMessage, MB_OK, GetActiveWindow());
     return;

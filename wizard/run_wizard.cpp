@@ -1,4 +1,4 @@
-#include "startup/run_wizard.h"
+#include "wizard/run_wizard.h"
 
 #include <new>
 

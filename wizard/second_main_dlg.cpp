@@ -106,7 +106,7 @@ void SecondMainDlg::ShowTargetDir() {
 
 void SecondMainDlg::StartInstall(StartForm form) {
   const bool enter = form == StartForm::kEnter;
-  if (AskToCloseRunningClient(ClientCheckForm::kCustomPage))
+  if (AskToCloseRunningClient(ClientCheckForm::kCustomPage, ShowSkinnedMessage))
     EndProcess(enter ? ExitCode::kDeclinedOnEnter : ExitCode::kFinished);
 
   wchar_t editText[260] = L"";

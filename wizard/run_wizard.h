@@ -1,4 +1,4 @@
-// The interactive run on the main thread (lives with the wizard windows).
+// The interactive run on the main thread.
 #pragma once
 #include <windows.h>
 
