@@ -4,6 +4,8 @@
 
 InstallState installState;
 
+void ChooseTargetDir(const PathA& dir) { installState.targetDir.assign(dir); }
+
 void ResetInstallState() {
   installState.targetDir.clear();
   if (!installState.targetDir.assign(kManifest.defaultTargetDir)) installState.targetDir.clear();

@@ -27,6 +27,10 @@ struct InstallState {
 
 extern InstallState installState;
 
+// The one way the start-up code and the pages choose the directory, before the
+// worker starts (the worker writes its final form back once, at its end).
+void ChooseTargetDir(const PathA& dir);
+
 // Puts every field back to its initial value from the manifest.
 void ResetInstallState();
 

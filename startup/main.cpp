@@ -46,8 +46,8 @@ bool StoreTargetArgument(const wchar_t* arg) {
   TrimTrailingBlanks(converted);
   PathA full;
   if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
-  installState.targetDir.clear();
-  return installState.targetDir.assign(converted);
+  ChooseTargetDir(converted);
+  return true;
 }
 
 void WaitForWorker() {

@@ -35,8 +35,9 @@ void ResolveDefaultTargetDir() {
   PathA currentDir;
   DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(PathA::kCapacity), currentDir.data());
   bool haveCurrent = n > 0 && n < PathA::kCapacity;
-  ExpandTargetTemplate(installState.targetDir, LookupEnvironment, nullptr,
-                       haveCurrent ? currentDir.c_str() : nullptr);
+  PathA dir = installState.targetDir;
+  ExpandTargetTemplate(dir, LookupEnvironment, nullptr, haveCurrent ? currentDir.c_str() : nullptr);
+  ChooseTargetDir(dir);
 }
 
 bool LoadPreviousInstallLocation() {
@@ -67,8 +68,8 @@ bool LoadPreviousInstallLocation() {
   DropTrailingBackslash(converted);
   PathA full;
   if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
-  installState.targetDir.clear();
-  return installState.targetDir.assign(converted);
+  ChooseTargetDir(converted);
+  return true;
 }
 
 bool AcceptTargetDirPath(const wchar_t* pathW) {

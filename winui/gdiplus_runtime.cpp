@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "base/system_library.h"
+
 namespace {
 struct StartupInput {
   UINT32 version;
@@ -12,25 +14,16 @@ struct StartupInput {
 using StartupFn = int(WINAPI*)(ULONG_PTR*, const StartupInput*, void*);
 using ShutdownFn = void(WINAPI*)(ULONG_PTR);
 
-template <typename Fn>
-Fn Proc(HMODULE module, const char* name) {
-  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                : nullptr;
-}
-
 HMODULE GdiplusModule() {
   // Function-local static: the load happens once even when two UI threads
   // decode their first image at the same time.
-  static const HMODULE module = [] {
-    HMODULE m = LoadLibraryExW(L"gdiplus.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!m) m = LoadLibraryW(L"gdiplus.dll");  // side-by-side copy
-    return m;
-  }();
+  // gdiplus: PNG decoding for the skin; not imported, since it is no KnownDLL.
+  static const HMODULE module = LoadSystemLibrary(L"gdiplus.dll");
   return module;
 }
 
 bool StartGdiplus(ULONG_PTR* token) {
-  auto startup = Proc<StartupFn>(GdiplusModule(), "GdiplusStartup");
+  auto startup = GetProc<StartupFn>(GdiplusModule(), "GdiplusStartup");
   if (!startup) return false;
   StartupInput input = {1, nullptr, FALSE, FALSE};
   return startup(token, &input, nullptr) == 0;
@@ -39,14 +32,14 @@ bool StartGdiplus(ULONG_PTR* token) {
 bool ResolveFlatApi(winui::GdiplusFlatApi& api) {
   HMODULE m = GdiplusModule();
   api.createBitmapFromStream =
-      Proc<decltype(api.createBitmapFromStream)>(m, "GdipCreateBitmapFromStream");
-  api.disposeImage = Proc<decltype(api.disposeImage)>(m, "GdipDisposeImage");
-  api.getImageWidth = Proc<decltype(api.getImageWidth)>(m, "GdipGetImageWidth");
-  api.getImageHeight = Proc<decltype(api.getImageHeight)>(m, "GdipGetImageHeight");
+      GetProc<decltype(api.createBitmapFromStream)>(m, "GdipCreateBitmapFromStream");
+  api.disposeImage = GetProc<decltype(api.disposeImage)>(m, "GdipDisposeImage");
+  api.getImageWidth = GetProc<decltype(api.getImageWidth)>(m, "GdipGetImageWidth");
+  api.getImageHeight = GetProc<decltype(api.getImageHeight)>(m, "GdipGetImageHeight");
   api.getImagePixelFormat =
-      Proc<decltype(api.getImagePixelFormat)>(m, "GdipGetImagePixelFormat");
-  api.bitmapLockBits = Proc<decltype(api.bitmapLockBits)>(m, "GdipBitmapLockBits");
-  api.bitmapUnlockBits = Proc<decltype(api.bitmapUnlockBits)>(m, "GdipBitmapUnlockBits");
+      GetProc<decltype(api.getImagePixelFormat)>(m, "GdipGetImagePixelFormat");
+  api.bitmapLockBits = GetProc<decltype(api.bitmapLockBits)>(m, "GdipBitmapLockBits");
+  api.bitmapUnlockBits = GetProc<decltype(api.bitmapUnlockBits)>(m, "GdipBitmapUnlockBits");
   return api.createBitmapFromStream && api.disposeImage && api.getImageWidth &&
          api.getImageHeight && api.getImagePixelFormat && api.bitmapLockBits &&
          api.bitmapUnlockBits;
@@ -71,17 +64,19 @@ const GdiplusFlatApi* GdiplusApi() {
 bool GdiplusRuntime::Startup() { return StartGdiplus(&token_); }
 
 void GdiplusRuntime::Shutdown() {
-  auto shutdown = Proc<ShutdownFn>(GdiplusModule(), "GdiplusShutdown");
+  auto shutdown = GetProc<ShutdownFn>(GdiplusModule(), "GdiplusShutdown");
   if (shutdown && token_) shutdown(token_);
   token_ = 0;
 }
 
 bool InitCommonControlsRuntime(DWORD icc) {
   using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  // The activation context of the application manifest redirects this load to
-  // the version 6 assembly; the search itself is limited to System32.
+  // comctl32: the common controls, version 6 of the application manifest. Loaded
+  // by name on purpose: the manifest's activation context redirects the name to
+  // the side-by-side assembly before any folder is searched, while the System32
+  // path would give version 5.
   HMODULE comctl = LoadLibraryW(L"comctl32.dll");
-  auto init = Proc<InitFn>(comctl, "InitCommonControlsEx");
+  auto init = GetProc<InitFn>(comctl, "InitCommonControlsEx");
   if (!init) return false;
   INITCOMMONCONTROLSEX controls = {sizeof(controls), icc};
   return init(&controls) != FALSE;

@@ -136,8 +136,7 @@ void FirstMainDlg::EraseBackground(HDC dc) {
 void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
   if (wParam != 0) {
     // Back from the custom page: a directory chosen there is discarded.
-    installState.targetDir.clear();
-    installState.targetDir.assign(pathCopy);
+    ChooseTargetDir(pathCopy);
     UpdateDisplayPath();
     InvalidateRect(hwnd_, nullptr, TRUE);
     PlaceChangePathButton();

@@ -111,18 +111,16 @@ void SecondMainDlg::StartInstall(StartForm form) {
 
   wchar_t editText[260] = L"";
   GetWindowTextW(pathEdit_, editText, 260);
-  PathA& dir = installState.targetDir;
-  PathA converted;
+  PathA dir;
   if (enter)
-    ConvertWithReplacement(editText, converted);
+    ConvertWithReplacement(editText, dir);
   else
-    ConvertEndingAtUnrepresentable(editText, converted);
-  dir.clear();
-  dir.assign(converted);
+    ConvertEndingAtUnrepresentable(editText, dir);
   if (enter)
     DropTrailingBackslashLong(dir);
   else
     DropTrailingBackslash(dir);
+  ChooseTargetDir(dir);
 
   HWND owner = GetActiveWindow();
   if (PathFileExistsW(editText) &&
@@ -174,8 +172,7 @@ void SecondMainDlg::Browse() {
     // with the directory name, is refused; targetDir keeps what it held.
     ok = ok && (EndsWithSeparator(path.c_str()) || path.append('\\')) && path.append(name);
     if (ok) {
-      installState.targetDir.clear();
-      installState.targetDir.assign(path);
+      ChooseTargetDir(path);
     } else {
       ShowSkinnedMessage(kNoPathMessage, MB_OK, GetActiveWindow());
     }
