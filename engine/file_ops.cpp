@@ -225,34 +225,30 @@ bool DeleteEntry(const wchar_t* path) {
   return deleted;
 }
 
-bool ReplaceLinksBelow(const wchar_t* path, size_t start) {
+namespace {
+
+// Walks the existing folders of path after its first `start` characters. True
+// when none of them is (or, with removeLinks, stays) a link or cannot be looked
+// at; the walk ends at the first folder that does not exist yet.
+bool NoLinkBelow(const wchar_t* path, size_t start, bool removeLinks) {
   for (size_t k = start; path[k]; ++k) {
     if ((path[k] != L'/' && path[k] != L'\\') || k <= start) continue;
     PathW prefix;
     if (!prefix.assign(path, k)) return false;
     switch (InspectEntry(prefix.c_str())) {
-      case EntryKind::kMissing: return true;  // the rest does not exist yet
+      case EntryKind::kMissing: return true;
       case EntryKind::kPlain: break;
       case EntryKind::kUnknown: return false;
       case EntryKind::kLink:
-        if (!DeleteEntry(prefix.c_str())) return false;
+        if (!removeLinks || !DeleteEntry(prefix.c_str())) return false;
         break;
     }
   }
   return true;
 }
 
-bool CrossesLinkBelow(const wchar_t* path, size_t start) {
-  for (size_t k = start; path[k]; ++k) {
-    if ((path[k] != L'/' && path[k] != L'\\') || k <= start) continue;
-    PathW prefix;
-    if (!prefix.assign(path, k)) return true;
-    switch (InspectEntry(prefix.c_str())) {
-      case EntryKind::kMissing: return false;
-      case EntryKind::kPlain: break;
-      case EntryKind::kUnknown:
-      case EntryKind::kLink: return true;
-    }
-  }
-  return false;
-}
+}  // namespace
+
+bool ReplaceLinksBelow(const wchar_t* path, size_t start) { return NoLinkBelow(path, start, true); }
+
+bool CrossesLinkBelow(const wchar_t* path, size_t start) { return !NoLinkBelow(path, start, false); }
