@@ -369,13 +369,13 @@ def run_scenario(rig, opts, sc):
 
 def main(title, scenarios, argv=None):
     opts = winerig.parse_common_args(argv)
-    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    name = winerig.work_name(sys.argv[0], opts.lane)
     failed = []
     t0 = time.monotonic()
     with winerig.Display():
-        rig = winerig.Rig(opts.build, opts.probe, name)
+        rig = winerig.Rig(opts.build, opts.probe, name, opts.lane)
         chosen = [s for s in scenarios if not opts.only or opts.only in s.name]
-        print(f"{title}: {len(chosen)} scenarios", flush=True)
+        print(f"{title}: {len(chosen)} scenarios ({opts.lane})", flush=True)
         for sc in chosen:
             t = time.monotonic()
             errors, seconds, path = run_scenario(rig, opts, sc)
