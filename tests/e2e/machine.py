@@ -36,6 +36,7 @@ class State:
         self.journal_closed = True  # entries matching no rule are failures
         self.reporter_copies = None
         self.journal_gaps = []  # (label a, label b, min s, max s) between first entries
+        self.versions = {}     # path -> {field of the probe's "version" answer: expected}
 
     def file(self, path, content):
         self.files[path] = content
@@ -254,6 +255,12 @@ def check(p, state, rc, seconds, allow_timeout):
             return [f"link {path}: {k} is {r.get(k)!r}, expected {v!r}"
                     for k, v in want.items() if r.get(k) != v]
         ask(("link", path), on_link)
+
+    for path, want in state.versions.items():
+        ask(("version", path), lambda r, path=path, want=want:
+            [f"version resource of {path}: missing"] if not r["exists"] else
+            [f"version resource of {path}: {k} is {r.get(k)!r}, expected {v!r}"
+             for k, v in want.items() if r.get(k) != v])
 
     temp = p.facts["temp"]
     if state.reporter_copies is not None:

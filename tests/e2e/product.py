@@ -65,6 +65,18 @@ def payload_index(build, name):
     return next(i for i, e in enumerate(payload(build)) if e[0].lower() == name.lower())
 
 
+def version_info(exe_name):
+    """The installer's version resource as Windows reads it (the probe's "version")."""
+    return {
+        "fileVersion": "4.4100.17710.0", "productVersion": "4.4100.17710.0",
+        "translations": [[2052, 1200]],
+        "strings": {"CompanyName": PUBLISHER, "FileDescription": "云梭国际版安装程序",
+                    "FileVersion": "4.4100.17710", "InternalName": "DVInstall",
+                    "OriginalFilename": exe_name, "ProductName": DISPLAY_NAME,
+                    "ProductVersion": "4.4100.17710"},
+    }
+
+
 def default_dir(p):
     return PROGRAM_FILES[p.lane] + "\\DroVan_Intl"
 

@@ -3,7 +3,7 @@
 # 32-bit prefixes (a 64-bit program cannot run on 32-bit Windows).
 # probe.exe reads back what an install left; uiprobe.exe lists the windows on the screen.
 add_executable(probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
-target_link_libraries(probe PRIVATE ole32 shell32 uuid advapi32)
+target_link_libraries(probe PRIVATE ole32 shell32 uuid advapi32 version)
 target_link_options(probe PRIVATE -mconsole -municode)
 add_executable(uiprobe ${CMAKE_CURRENT_LIST_DIR}/uiprobe.cpp)
 target_link_options(uiprobe PRIVATE -municode -mconsole)
