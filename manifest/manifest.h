@@ -15,7 +15,9 @@ struct RecordList {
 
 constexpr int kRemovalCount = 33;
 constexpr int kUninstallCommandCount = 5;
-constexpr int kPayloadCount = 141;
+// kPayloadCount: the number of files of the release folder the build scanned
+// (tools/gen_payload.py), 141 in this release.
+#include "payload_count.h"
 constexpr uint16_t kPayloadFirstId = 5000;
 constexpr uint16_t kReporterId = 3001;
 

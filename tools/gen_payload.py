@@ -1,24 +1,42 @@
 #!/usr/bin/env python3
-"""Turns manifest/payload.list into the pieces of the build that must agree with it.
+"""The payload of the installer: a release folder turned into the pieces of the build
+that must agree with it.
 
-  gen_payload.py cpp LIST OUT.inc
-      the payload list of the InstallManifest: one C string literal per entry.
-  gen_payload.py files LIST OUTDIR OUT.rc NAME=PROGRAM...
-      the payload tree OUTDIR (deterministic bytes), OUTDIR.list (resource order),
-      OUTDIR.sha256, and the resource script with one "IDV" resource per non-empty
-      entry, id 5000 + index. Programs are the project's own payload programs,
-      padded with incompressible filler up to the listed size.
+  gen_payload.py demo LIST OUTDIR ORDER NAME=PROGRAM...
+      the demo release folder OUTDIR (deterministic bytes) from manifest/payload.list,
+      and ORDER, its resource order (the release's own order: the shipped executable
+      has no resource at identifiers 5006, 5037 and 5038). Programs are the project's
+      own payload programs, padded with incompressible filler up to the listed size.
+  gen_payload.py check DIR [ORDER]
+      only the checks of `import`: every problem with the folder's names, exit 1 on any.
+  gen_payload.py import DIR ORDER|- TREE GENDIR
+      the release folder DIR into the build: TREE (a copy of the files), TREE.list
+      (resource order), TREE.sha256, and in GENDIR payload.rc (one "IDV" resource per
+      non-empty file, id 5000 + index), payload_list.inc (the InstallManifest's payload
+      list) and payload_count.h. The order is ORDER when given (every file once),
+      otherwise the paths sorted by code point ("/" separators).
 
-Both outputs come from the same list, so the table and the resources cannot disagree.
+The table and the resources come from the same scan, so they cannot disagree. A
+name the installer could not write faithfully is refused, never changed: it must be
+text of code page 936 of at most 259 bytes (a 260-byte manifest record), a valid
+Windows file name, and distinct from every other name regardless of letter case.
 """
 import hashlib
 import os
 import random
+import re
+import stat
 import sys
 
 SEED = "dvinstall-payload-v1"
 FIRST_ID = 5000
+MAX_BYTES = 259
+MAX_COUNT = 0xFFFF - FIRST_ID + 1  # resource identifiers are 16-bit
+RESERVED = re.compile(r"^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$", re.IGNORECASE)
+BAD_CHARS = set('<>:"\\|?*') | {chr(c) for c in range(32)}
 
+
+# --- the demo release folder -----------------------------------------------------------
 
 def read_list(path):
     entries = []
@@ -30,21 +48,8 @@ def read_list(path):
             p, kind, size = line.split("\t")
             entries.append((p, kind, int(size)))
     if len(entries) != 141:
-        sys.exit(f"payload list has {len(entries)} entries, the manifest expects 141")
-    for p, _, _ in entries:
-        if len(p.encode("gbk")) > 259 or "\\" in p or '"' in p:
-            sys.exit(f"unusable payload path {p!r}")
+        sys.exit(f"payload list has {len(entries)} entries, the release has 141")
     return entries
-
-
-def c_literal(text):
-    out = []
-    for b in text.encode("gbk"):
-        if 0x20 <= b < 0x7F and chr(b) not in '"\\?':
-            out.append(chr(b))
-        else:
-            out.append("\\%03o" % b)
-    return '"' + "".join(out) + '"'
 
 
 def filler(path, n):
@@ -88,20 +93,24 @@ def write_if_changed(path, data):
     os.replace(tmp, path)
 
 
-def cmd_cpp(listfile, out):
-    lines = ["// Generated from manifest/payload.list by tools/gen_payload.py.\n"]
-    for p, _, _ in read_list(listfile):
-        lines.append(f"    {c_literal(p)},\n")
-    data = "".join(lines).encode()
-    write_if_changed(out, data)
+def prune(outdir, keep):
+    """Removes files of an earlier run that are no longer part of the folder."""
+    listed = {os.path.normpath(os.path.join(outdir, p)) for p in keep}
+    for root, dirs, files in os.walk(outdir, topdown=False):
+        for name in files:
+            full = os.path.normpath(os.path.join(root, name))
+            if full not in listed:
+                os.remove(full)
+        for name in dirs:
+            full = os.path.join(root, name)
+            if not os.listdir(full):
+                os.rmdir(full)
 
 
-def cmd_files(listfile, outdir, rcfile, programs):
+def cmd_demo(listfile, outdir, orderfile, programs):
     progs = dict(a.split("=", 1) for a in programs)
     entries = read_list(listfile)
-    rc = ["// Generated from manifest/payload.list by tools/gen_payload.py.\n"]
-    listing, sums = [], []
-    for i, (p, kind, size) in enumerate(entries):
+    for p, kind, size in entries:
         if kind == "empty":
             data = b""
         elif kind.startswith("prog:"):
@@ -120,27 +129,161 @@ def cmd_files(listfile, outdir, rcfile, programs):
             data = text(p, size)
         else:
             sys.exit(f"unknown kind {kind}")
-        dest = os.path.join(outdir, p)
+        write_if_changed(os.path.join(outdir, p), data)
+    prune(outdir, [p for p, _, _ in entries])
+    write_if_changed(orderfile, ("\n".join(p for p, _, _ in entries) + "\n").encode())
+
+
+# --- a release folder --------------------------------------------------------------------
+
+def name_problems(rel):
+    """Why the relative path rel ("/" separators) cannot be a payload path, or []."""
+    out = []
+    try:
+        n = len(rel.encode("gbk"))
+        if n > MAX_BYTES:
+            out.append(f"{n} bytes in code page 936, at most {MAX_BYTES} fit a manifest record")
+    except UnicodeEncodeError as e:
+        bad = rel[e.start:e.end]
+        if any(0xDC80 <= ord(c) <= 0xDCFF for c in bad):
+            out.append("the name is not UTF-8 text")
+        else:
+            out.append("not representable in code page 936 ("
+                       + ", ".join(f"U+{ord(c):04X}" for c in bad) + ")")
+    for part in rel.split("/"):
+        bad = sorted({c for c in part if c in BAD_CHARS})
+        if bad:
+            out.append(f"{part!r} holds characters a Windows file name cannot: "
+                       + " ".join(repr(c) for c in bad))
+        if part.endswith((".", " ")):
+            out.append(f"{part!r} ends in a full stop or a blank, which Windows drops")
+        if RESERVED.match(part):
+            out.append(f"{part!r} is a device name on Windows")
+    return out
+
+
+def display(rel):
+    return rel.encode("utf-8", "backslashreplace").decode("utf-8")
+
+
+def scan(folder, orderfile=None):
+    """(paths in resource order, problems) of a release folder."""
+    problems = []
+    if not os.path.isdir(folder):
+        return [], [f"{folder}: no such folder"]
+    files = []
+    for root, dirs, names in os.walk(folder):
+        dirs.sort()
+        for name in sorted(names) + [d for d in dirs if os.path.islink(os.path.join(root, d))]:
+            full = os.path.join(root, name)
+            rel = os.path.relpath(full, folder).replace(os.sep, "/")
+            try:
+                mode = os.stat(full).st_mode
+            except OSError as e:
+                problems.append(f"{display(rel)}: {e.strerror}")
+                continue
+            if not stat.S_ISREG(mode):
+                problems.append(f"{display(rel)}: not a regular file")
+                continue
+            files.append(rel)
+    seen = {}
+    for rel in files:
+        for p in name_problems(rel):
+            problems.append(f"{display(rel)}: {p}")
+        # Windows file names are case-insensitive: two names that differ only in case
+        # would be one file, and a file cannot also be a directory.
+        parts = rel.lower().split("/")
+        for k in range(1, len(parts) + 1):
+            key = "/".join(parts[:k])
+            kind = "file" if k == len(parts) else "folder"
+            other = seen.setdefault(key, (rel, kind))
+            if other[0] != rel and (kind == "file" or other[1] == "file"):
+                problems.append(f"{display(rel)}: the same name as {display(other[0])} "
+                                f"on Windows, where letter case does not count")
+    if not files and not problems:
+        problems.append(f"{folder}: no files")
+    if len(files) > MAX_COUNT:
+        problems.append(f"{folder}: {len(files)} files, at most {MAX_COUNT} resources fit")
+    order = sorted(files)
+    if orderfile:
+        with open(orderfile, encoding="utf-8") as f:
+            wanted = [l.rstrip("\n") for l in f if l.strip()]
+        counts = {}
+        for p in wanted:
+            counts[p] = counts.get(p, 0) + 1
+        problems += [f"order {orderfile}: {display(p)} listed {n} times"
+                     for p, n in counts.items() if n > 1]
+        problems += [f"order {orderfile}: {display(p)} is not in the folder"
+                     for p in counts if p not in set(files)]
+        problems += [f"order {orderfile}: {display(p)} is missing"
+                     for p in files if p not in counts]
+        order = wanted
+    return order, problems
+
+
+def c_literal(text):
+    out = []
+    for b in text.encode("gbk"):
+        if 0x20 <= b < 0x7F and chr(b) not in '"\\?':
+            out.append(chr(b))
+        else:
+            out.append("\\%03o" % b)
+    return '"' + "".join(out) + '"'
+
+
+def rc_string(path):
+    return '"' + path.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def refuse(folder, problems):
+    print(f"payload folder {folder} refused; nothing built:", file=sys.stderr)
+    for p in problems:
+        print(f"  {p}", file=sys.stderr)
+    sys.exit(1)
+
+
+def cmd_check(folder, orderfile):
+    order, problems = scan(folder, orderfile)
+    if problems:
+        refuse(folder, problems)
+    print(f"payload folder {folder}: {len(order)} files")
+
+
+def cmd_import(folder, orderfile, tree, gendir):
+    order, problems = scan(folder, orderfile)
+    if problems:
+        refuse(folder, problems)
+    rc = [f"// The payload of {len(order)} files, generated by tools/gen_payload.py.\n"]
+    inc = ["// Generated by tools/gen_payload.py: the payload paths in resource order.\n"]
+    sums = []
+    for i, rel in enumerate(order):
+        with open(os.path.join(folder, rel), "rb") as f:
+            data = f.read()
+        dest = os.path.join(tree, rel)
         write_if_changed(dest, data)
-        listing.append(p)
-        sums.append(f"{hashlib.sha256(data).hexdigest()}  {p}")
-        if kind != "empty":
-            rc.append(f'{FIRST_ID + i} IDV "{os.path.abspath(dest)}"\n')
-    # Files of an earlier list would make the tree disagree with the resources.
-    listed = {os.path.normpath(os.path.join(outdir, p)) for p in listing}
-    for root, _, files in os.walk(outdir):
-        for name in files:
-            if os.path.normpath(os.path.join(root, name)) not in listed:
-                os.remove(os.path.join(root, name))
-    write_if_changed(outdir.rstrip("/") + ".list", ("\n".join(listing) + "\n").encode())
-    write_if_changed(outdir.rstrip("/") + ".sha256", ("\n".join(sums) + "\n").encode())
-    write_if_changed(rcfile, "".join(rc).encode())
+        sums.append(f"{hashlib.sha256(data).hexdigest()}  {rel}")
+        inc.append(f"    {c_literal(rel)},\n")
+        # An empty file has no resource: the installer writes an empty file for it.
+        if data:
+            rc.append(f"{FIRST_ID + i} IDV {rc_string(os.path.abspath(dest))}\n")
+    prune(tree, order)
+    base = tree.rstrip("/")
+    write_if_changed(base + ".list", ("\n".join(order) + "\n").encode())
+    write_if_changed(base + ".sha256", ("\n".join(sums) + "\n").encode())
+    write_if_changed(os.path.join(gendir, "payload.rc"), "".join(rc).encode())
+    write_if_changed(os.path.join(gendir, "payload_list.inc"), "".join(inc).encode())
+    write_if_changed(os.path.join(gendir, "payload_count.h"),
+                     ("// Generated by tools/gen_payload.py.\n#pragma once\n"
+                      f"constexpr int kPayloadCount = {len(order)};\n").encode())
 
 
 if __name__ == "__main__":
-    if len(sys.argv) >= 4 and sys.argv[1] == "cpp":
-        cmd_cpp(sys.argv[2], sys.argv[3])
-    elif len(sys.argv) >= 5 and sys.argv[1] == "files":
-        cmd_files(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
+    a = sys.argv[1:]
+    if len(a) >= 4 and a[0] == "demo":
+        cmd_demo(a[1], a[2], a[3], a[4:])
+    elif len(a) in (2, 3) and a[0] == "check":
+        cmd_check(a[1], a[2] if len(a) == 3 and a[2] != "-" else None)
+    elif len(a) == 5 and a[0] == "import":
+        cmd_import(a[1], None if a[2] in ("-", "") else a[2], a[3], a[4])
     else:
         sys.exit(__doc__)

@@ -36,6 +36,7 @@ class State:
         self.journal_closed = True  # entries matching no rule are failures
         self.reporter_copies = None
         self.journal_gaps = []  # (label a, label b, min s, max s) between first entries
+        self.versions = {}     # path -> {field of the probe's "version" answer: expected}
 
     def file(self, path, content):
         self.files[path] = content
@@ -259,6 +260,12 @@ def check(p, state, rc, seconds, allow_timeout):
                     for k, v in want.items() if r.get(k) != v]
         ask(("link", path), on_link)
 
+    for path, want in state.versions.items():
+        ask(("version", path), lambda r, path=path, want=want:
+            [f"version resource of {path}: missing"] if not r["exists"] else
+            [f"version resource of {path}: {k} is {r.get(k)!r}, expected {v!r}"
+             for k, v in want.items() if r.get(k) != v])
+
     temp = p.facts["temp"]
     if state.reporter_copies is not None:
         ask(("glob", temp + r"\Ver*.tmp"), lambda r: [])
@@ -377,13 +384,13 @@ def run_scenario(rig, opts, sc):
 
 def main(title, scenarios, argv=None):
     opts = winerig.parse_common_args(argv)
-    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    name = winerig.work_name(sys.argv[0], opts.lane)
     failed = []
     t0 = time.monotonic()
     with winerig.Display():
-        rig = winerig.Rig(opts.build, opts.probe, name)
+        rig = winerig.Rig(opts.build, opts.probe, name, opts.lane)
         chosen = [s for s in scenarios if not opts.only or opts.only in s.name]
-        print(f"{title}: {len(chosen)} scenarios", flush=True)
+        print(f"{title}: {len(chosen)} scenarios ({opts.lane})", flush=True)
         for sc in chosen:
             t = time.monotonic()
             errors, seconds, path = run_scenario(rig, opts, sc)

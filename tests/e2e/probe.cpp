@@ -24,6 +24,11 @@
 //   readonly PATH                       -> ok (sets FILE_ATTRIBUTE_READONLY)
 //   hold    PATH MS                     -> ok; the file stays open without sharing for MS
 //                                          milliseconds after OUT.json is written
+//   version PATH                        -> exists (a version resource), fileVersion,
+//                                          productVersion ("a.b.c.d" of the fixed part),
+//                                          translations [[language, code page]], strings
+//                                          {name: text} of the first translation, as the
+//                                          shell's file properties read them
 //
 // VIEW is 32 or 64 (KEY_WOW64_32KEY / KEY_WOW64_64KEY); ROOT is HKLM, HKCU, HKU
 // or HKCR.
@@ -289,6 +294,55 @@ void FileInfo(const std::vector<std::wstring>& a, Json& out) {
   out.Num("size", size).Str("sha256", sha);
 }
 
+std::string FourPart(DWORD high, DWORD low) {
+  return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +
+         std::to_string(HIWORD(low)) + "." + std::to_string(LOWORD(low));
+}
+
+void VersionInfo(const std::vector<std::wstring>& a, Json& out) {
+  if (a.size() < 2) {
+    out.Str("error", "usage");
+    return;
+  }
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeW(a[1].c_str(), &ignored);
+  std::vector<unsigned char> block(size ? size : 1);
+  bool ok = size && GetFileVersionInfoW(a[1].c_str(), 0, size, block.data());
+  out.Bool("exists", ok);
+  if (!ok) return;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT n = 0;
+  if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &n) && fixed &&
+      n >= sizeof(*fixed)) {
+    out.Str("fileVersion", FourPart(fixed->dwFileVersionMS, fixed->dwFileVersionLS));
+    out.Str("productVersion", FourPart(fixed->dwProductVersionMS, fixed->dwProductVersionLS));
+  }
+  WORD* pairs = nullptr;
+  std::string list;
+  if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                     reinterpret_cast<void**>(&pairs), &n) && pairs) {
+    for (UINT i = 0; i + 1 < n / sizeof(WORD); i += 2)
+      list += (list.empty() ? "[" : ",[") + std::to_string(pairs[i]) + "," +
+              std::to_string(pairs[i + 1]) + "]";
+  }
+  out.Add("translations", "[" + list + "]");
+  if (!pairs || n < 2 * sizeof(WORD)) return;
+  static const wchar_t* const kNames[] = {L"CompanyName", L"FileDescription", L"FileVersion",
+                                          L"InternalName", L"OriginalFilename", L"ProductName",
+                                          L"ProductVersion", L"LegalCopyright"};
+  wchar_t prefix[64];
+  _snwprintf(prefix, 63, L"\\StringFileInfo\\%04x%04x\\", pairs[0], pairs[1]);
+  prefix[63] = 0;
+  Json strings;
+  for (const wchar_t* name : kNames) {
+    wchar_t* text = nullptr;
+    if (VerQueryValueW(block.data(), (std::wstring(prefix) + name).c_str(),
+                       reinterpret_cast<void**>(&text), &n) && text)
+      strings.Str(ToUtf8(name), std::wstring(text));
+  }
+  out.Add("strings", strings.Text());
+}
+
 void HexDump(const std::vector<std::wstring>& a, Json& out) {
   if (a.size() < 2) {
     out.Str("error", "usage");
@@ -479,6 +533,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (op == L"link") LinkInfo(a, out);
     else if (op == L"file") FileInfo(a, out);
     else if (op == L"hex") HexDump(a, out);
+    else if (op == L"version") VersionInfo(a, out);
     else if (op == L"tree") Tree(a, out);
     else if (op == L"glob") Glob(a, out);
     else if (op == L"folder") ShellFolder(a, out);

@@ -28,6 +28,14 @@ UNINSTALL_COMMANDS = [
     "VEZuzoz64.exe uninstall_icon",
 ]
 EMPTY_PAYLOAD_INDEXES = (6, 37, 38)
+# %ProgramFiles% as the installer's own process sees it, by lane (winerig.LANES): a
+# 32-bit program on 64-bit Windows gets the 32-bit program folder.
+PROGRAM_FILES = {"x86_64": r"C:\Program Files", "wow64": r"C:\Program Files (x86)",
+                 "win32": r"C:\Program Files"}
+# The icon-animation tool a wizard install runs: the 64-bit build wherever Windows is
+# 64-bit (IsWow64Process is true for the 32-bit installer there), else the 32-bit one.
+ICON_TOOL = {"x86_64": "VEZuzoz64.exe", "wow64": "VEZuzoz64.exe", "win32": "VEZuzoz.exe"}
+WOW6432 = r"SOFTWARE\Wow6432Node"
 PROGRAMS = ("drovan.exe", "uninstall.exe", "eventpost.exe", "linkmedic.exe", "unlayer.exe",
             "vezuzoz.exe", "vezuzoz64.exe")
 
@@ -55,6 +63,33 @@ def payload(build):
 
 def payload_index(build, name):
     return next(i for i, e in enumerate(payload(build)) if e[0].lower() == name.lower())
+
+
+def version_info(exe_name):
+    """The installer's version resource as Windows reads it (the probe's "version")."""
+    return {
+        "fileVersion": "4.4100.17710.0", "productVersion": "4.4100.17710.0",
+        "translations": [[2052, 1200]],
+        "strings": {"CompanyName": PUBLISHER, "FileDescription": "云梭国际版安装程序",
+                    "FileVersion": "4.4100.17710", "InternalName": "DVInstall",
+                    "OriginalFilename": exe_name, "ProductName": DISPLAY_NAME,
+                    "ProductVersion": "4.4100.17710"},
+    }
+
+
+def default_dir(p):
+    return PROGRAM_FILES[p.lane] + "\\DroVan_Intl"
+
+
+def not_in_other_view(s, p, key):
+    """The installer registers in the registry view a 32-bit process sees by default:
+    on 64-bit Windows key must be absent from the 64-bit view; 32-bit Windows has one
+    view, and nothing may land under a Wow6432Node branch of it."""
+    if p.lane == "win32":
+        s.key(32, "HKLM", WOW6432 + key[len("SOFTWARE"):], False)
+    else:
+        s.key(64, "HKLM", key, False)
+    return s
 
 
 def uninstall_dat(link=SHORTCUT_NAME + ".lnk", name=DISPLAY_NAME, commands=UNINSTALL_COMMANDS):
@@ -181,8 +216,8 @@ def installed(p, build, d, event=0, client=True, runs=1, dir_w=None):
     s.value(32, "HKLM", RUN, "drovan", ABSENT)
     s.value(64, "HKLM", RUN, "drovan", ABSENT)
     # A 64-bit build writes where the 32-bit shipping build writes: the 32-bit view.
-    s.key(64, "HKLM", U, False)
-    s.key(64, "HKLM", MAKER_ROOT, False)
+    not_in_other_view(s, p, U)
+    not_in_other_view(s, p, MAKER_ROOT)
     s.links.update(links(p.facts, d))
     s.rule("startinstall", is_reporter(p.facts), runs)
     s.rule(f"event /{event} install", is_event(d, event), 1)
@@ -231,9 +266,9 @@ def nothing_installed(p, d, reporter=0):
     s = State()
     s.file(d, ABSENT)
     s.file(r"C:\Windows\install.log", ABSENT)
-    for view in (32, 64):
-        s.key(view, "HKLM", U, False)
-        s.key(view, "HKLM", MAKER_ROOT, False)
+    for key in (U, MAKER_ROOT):
+        s.key(32, "HKLM", key, False)
+        not_in_other_view(s, p, key)
     for path in links(p.facts, d):
         s.links[path] = ABSENT
     s.rule("startinstall", is_reporter(p.facts), reporter)

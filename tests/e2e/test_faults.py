@@ -41,6 +41,13 @@ def expect_unwritable(p):
     return s
 
 
+# Upper bounds of the hanging-programs scenario by lane: the whole run, startinstall
+# to the install event, the install event to the client. In the 32-bit lanes every
+# 32-bit program runs under an emulator and the worker's steps after the event take
+# several seconds more; a wait for either program to end (20 s) still exceeds them.
+HANGING_BOUNDS = {"x86_64": (20, 7, 8), "wow64": (28, 10, 15), "win32": (28, 10, 15)}
+
+
 def expect_hanging_programs(p):
     s = base(p, client=True)
     # The reporter and the event program each sleep 20 s. The main thread waits
@@ -49,9 +56,10 @@ def expect_hanging_programs(p):
     # notices within its 1 s poll and starts the client. The upper bounds leave
     # room for a loaded machine; a wait for either program to end would exceed
     # them by far.
-    s.max_seconds = 20
-    s.journal_gaps.append(("startinstall", "event /0 install", 1.9, 7))
-    s.journal_gaps.append(("event /0 install", "client drovan.exe", 2.9, 8))
+    total, to_event, to_client = HANGING_BOUNDS[p.lane]
+    s.max_seconds = total
+    s.journal_gaps.append(("startinstall", "event /0 install", 1.9, to_event))
+    s.journal_gaps.append(("event /0 install", "client drovan.exe", 2.9, to_client))
     return s
 
 

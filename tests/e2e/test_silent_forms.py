@@ -12,8 +12,9 @@ from machine import ABSENT, Scenario
 
 
 def default_dir(p):
-    # PROGRAMFILES as the installer's own process sees it.
-    return p.facts["programfiles"] + "\\DroVan_Intl"
+    # PROGRAMFILES as the installer's own process sees it: "C:\Program Files (x86)" for
+    # the 32-bit installer on 64-bit Windows (product.PROGRAM_FILES).
+    return product.default_dir(p)
 
 
 def install(d, client, also_absent=(), dir_w=None):
@@ -37,7 +38,7 @@ def refused(d):
 
 
 def not_silent(d):
-    return lambda p: product.nothing_installed(p, d, reporter=None)
+    return lambda p: product.nothing_installed(p, d(p) if callable(d) else d, reporter=None)
 
 
 def accepted_but_too_long(d):
@@ -109,7 +110,7 @@ SCENARIOS = [
     Scenario("SD seven arguments", ["/s", "x", r"C:\Nope", "1", "0", "a", "b"],
              install(default_dir, client=True, also_absent=[r"C:\Nope"])),
     # Not silent: only argv[1] is a switch, and only "/s" or "/verysilent".
-    Scenario("x /s is interactive", ["x", "/s"], not_silent(r"C:\Program Files\DroVan_Intl"),
+    Scenario("x /s is interactive", ["x", "/s"], not_silent(default_dir),
              timeout=30, allow_timeout=True),
     Scenario("-s is interactive", ["-s", "x", r"C:\Dash", "0"], not_silent(r"C:\Dash"),
              timeout=30, allow_timeout=True),

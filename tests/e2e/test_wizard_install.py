@@ -23,10 +23,13 @@ def interactive_install(ctx, d, quick, shortcuts, autorun, dir_w=None):
     s.file(r"C:\Windows\install.log", product.install_log(d, autorun=autorun, dir_w=dir_w))
     s.rule("quickinstall", product.is_reporter(p.facts, "quickinstall"), 1 if quick else 0)
     s.reporter_copies = 2 if quick else 1
-    s.rule("icon animation", lambda e: e["path"].lower().endswith("\\vezuzoz64.exe") and
-           e["cmd"].endswith('" -install_drovan_icon_animation ' + product.SHORTCUT_NAME),
+    # The build of the tool that fits the Windows it runs on (product.ICON_TOOL).
+    tool = product.ICON_TOOL[p.lane]
+    other = next(t for t in product.ICON_TOOL.values() if t != tool)
+    s.rule(f"icon animation {tool}", lambda e: e["path"].lower().endswith("\\" + tool.lower()) and
+           e["cmd"] == f'"{d}\\{tool}" -install_drovan_icon_animation ' + product.SHORTCUT_NAME,
            1 if shortcuts else 0)
-    s.rule("32-bit icon animation", product.is_program("vezuzoz.exe"), 0)
+    s.rule(f"icon animation {other}", product.is_program(other.lower()), 0)
     if autorun:
         s.value(32, "HKLM", product.RUN, "drovan", f'"{d}\\drovan.exe"')
     if not shortcuts:
@@ -73,7 +76,7 @@ def quick_install(ctx):
                f"page background colour {img.getpixel((450, 250))}")
     w.click(page, WELCOME["quick"])
     rc = finish(ctx, w, shots=True)
-    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
+    d = product.default_dir(ctx.p)
     return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
 
 
@@ -137,7 +140,7 @@ def back_to_welcome(ctx):
     # Quick install now installs into the welcome window's own directory.
     w.click(back, WELCOME["quick"])
     rc = finish(ctx, w)
-    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
+    d = product.default_dir(ctx.p)
     return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
 
 
@@ -161,7 +164,7 @@ def overlong_previous_location(ctx):
     page = w.page()
     w.click_control(page, L.WELCOME["quick_install"].id)
     rc = finish(ctx, w)
-    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
+    d = product.default_dir(ctx.p)
     s = interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False)
     s.file(long_dir, ABSENT)
     return s, rc

@@ -61,6 +61,11 @@ def hand_over(path):
         for dirpath, dirs, files in os.walk(path):
             for n in dirs + files:
                 own(os.path.join(dirpath, n))
+# Where the installer under test runs: "x86_64" the 64-bit build in a 64-bit prefix;
+# the 32-bit build under WoW64 ("wow64": 64-bit Windows) or in a prefix made with
+# WINEARCH=win32 ("win32": 32-bit Windows). Both 32-bit lanes run inside
+# scripts/lane32's namespace, where Wine's 32-bit side works.
+LANES = ("x86_64", "wow64", "win32")
 
 
 def log(msg):
@@ -133,8 +138,28 @@ def reg_file(text):
     return ("\ufeff" + text.replace("\n", "\r\n")).encode("utf-16-le")
 
 
+def lane_suffix(lane):
+    return "" if lane == "x86_64" else "-" + lane
+
+
+def work_name(script, lane):
+    """The folder of a test file's prefixes under <build>/e2e: one per lane, since
+    both 32-bit lanes keep theirs in the i686 build tree."""
+    return os.path.splitext(os.path.basename(script))[0] + lane_suffix(lane)
+
+
+def check_lane(lane):
+    """Refuses to run a 32-bit lane where Wine has no 32-bit side (outside the
+    namespace of scripts/lane32), instead of failing later in every scenario."""
+    if lane != "x86_64" and not os.access("/usr/lib/wine/wine", os.X_OK):
+        raise RuntimeError(f"lane {lane}: Wine's 32-bit loader is missing; run the test "
+                           f"through scripts/lane32 run {lane}")
+
+
 class Rig:
-    def __init__(self, build_dir, probe_exe, workdir_name):
+    def __init__(self, build_dir, probe_exe, workdir_name, lane="x86_64"):
+        check_lane(lane)
+        self.lane = lane
         self.build = os.path.abspath(build_dir)
         self.probe_exe = os.path.abspath(probe_exe)
         self.root = os.path.join(self.build, "e2e")
@@ -150,6 +175,7 @@ class Rig:
 
     def _template(self):
         key = re.sub(r"[^A-Za-z0-9.+-]+", "_", wine_version()) + f"-r{TEMPLATE_REVISION}"
+        key += lane_suffix(self.lane)
         tdir = os.path.join(self.root, "template", key)
         with open(os.path.join(self.root, "template.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -169,6 +195,8 @@ class Rig:
         env["WINEPREFIX"] = tmp
         os.makedirs(tmp)
         hand_over(tmp)
+        if self.lane == "win32":
+            env["WINEARCH"] = "win32"
         logf = os.path.join(os.path.dirname(tdir), "template.log")
         with open(logf, "w") as out:
             run = lambda cmd: subprocess.run(cmd, env=env, stdout=out, stderr=subprocess.STDOUT,
@@ -285,6 +313,7 @@ class Prefix:
         a hard link would reach the template and every later prefix)."""
         self.rig = rig
         self.facts = rig.facts
+        self.lane = rig.lane
         safe = re.sub(r"[^A-Za-z0-9_.-]+", "_", name)[:60]
         self.path = os.path.join(rig.work, safe)
         if os.path.exists(self.path):
@@ -458,7 +487,28 @@ def parse_common_args(argv=None):
     ap.add_argument("--build", required=True)
     ap.add_argument("--only", help="run only scenarios whose name contains this text")
     ap.add_argument("--keep", action="store_true", help="keep every prefix")
-    return ap.parse_args(argv)
+    ap.add_argument("--lane", choices=LANES, default="x86_64",
+                    help="where the installer runs (32-bit lanes through scripts/lane32 run)")
+    opts = ap.parse_args(argv)
+    want = 0x8664 if opts.lane == "x86_64" else 0x14C
+    if pe_machine(opts.installer) != want:
+        ap.error(f"{opts.installer} is not a {'64' if want == 0x8664 else '32'}-bit Windows "
+                 f"program, which the lane {opts.lane} runs")
+    return opts
+
+
+def pe_machine(path):
+    """The machine field of a PE file's header (0x14C i386, 0x8664 x86-64), or None."""
+    import struct
+    try:
+        with open(path, "rb") as f:
+            head = f.read(4096)
+        pe = struct.unpack_from("<I", head, 0x3C)[0]
+        if head[pe:pe + 4] != b"PE\0\0":
+            return None
+        return struct.unpack_from("<H", head, pe + 4)[0]
+    except (OSError, struct.error):
+        return None
 
 
 if __name__ == "__main__":

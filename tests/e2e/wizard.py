@@ -368,15 +368,15 @@ def run(title, scenarios, argv=None):
     import machine
     import winerig
     opts = winerig.parse_common_args(argv)
-    name = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    name = winerig.work_name(sys.argv[0], opts.lane)
     failed = []
     t0 = time.monotonic()
     with winerig.Display(private=True):
-        rig = winerig.Rig(opts.build, opts.probe, name)
-        screens = os.path.join(opts.build, "screens")
+        rig = winerig.Rig(opts.build, opts.probe, name, opts.lane)
+        screens = os.path.join(opts.build, "screens" + winerig.lane_suffix(opts.lane))
         os.makedirs(screens, exist_ok=True)
         chosen = [s for s in scenarios if not opts.only or opts.only in s[0]]
-        print(f"{title}: {len(chosen)} scenarios", flush=True)
+        print(f"{title}: {len(chosen)} scenarios ({opts.lane})", flush=True)
         for sname, fn in chosen:
             t = time.monotonic()
             p = rig.prefix(sname)

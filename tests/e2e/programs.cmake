@@ -1,0 +1,10 @@
+# Windows-side helpers of the end-to-end tests, for both targets: the x86_64 build's
+# serve the 64-bit lane and the WoW64 prefixes of the 32-bit lane, the i686 build's the
+# 32-bit prefixes (a 64-bit program cannot run on 32-bit Windows).
+# probe.exe reads back what an install left; uiprobe.exe lists the windows on the screen.
+add_executable(probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
+target_link_libraries(probe PRIVATE ole32 shell32 uuid advapi32 version)
+target_link_options(probe PRIVATE -mconsole -municode)
+add_executable(uiprobe ${CMAKE_CURRENT_LIST_DIR}/uiprobe.cpp)
+target_link_options(uiprobe PRIVATE -municode -mconsole)
+set_target_properties(probe uiprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
