@@ -7,4 +7,6 @@ target_link_libraries(probe PRIVATE ole32 shell32 uuid advapi32 version)
 target_link_options(probe PRIVATE -mconsole -municode)
 add_executable(uiprobe ${CMAKE_CURRENT_LIST_DIR}/uiprobe.cpp)
 target_link_options(uiprobe PRIVATE -municode -mconsole)
+# winmm: a finer timer for the pixel-sampling waits.
+target_link_libraries(uiprobe PRIVATE winmm)
 set_target_properties(probe uiprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
