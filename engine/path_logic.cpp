@@ -77,6 +77,13 @@ bool JoinPath(PathA& out, const char* a, const char* b) {
 }
 
 namespace {
+// Only "\\" counts here (a value ending in "/" gets its "\\" too), and never a
+// 0x5C second byte of a double-byte character.
+bool EndsWithBackslash(const PathA& text) {
+  size_t n = text.length();
+  return n > 0 && text[n - 1] == '\\' && !IsGbkTrailByte(text.c_str(), n - 1);
+}
+
 void UseFallback(PathA& dir) {
   dir.clear();
   if (!dir.assign(kFallbackTargetDir)) dir.clear();  // a literal of 23 bytes: always fits
@@ -100,7 +107,7 @@ void ExpandTargetTemplate(PathA& dir, EnvLookup lookup, void* context, const cha
     EnvLookupResult found = lookup(name.c_str(), value, context);
     PathA result;
     bool ok = found == EnvLookupResult::kOk && result.assign(value) &&
-              (EndsWithSeparator(result.c_str()) || result.append('\\')) && result.append(rest);
+              (EndsWithBackslash(result) || result.append('\\')) && result.append(rest);
     if (ok)
       dir.assign(result);
     else
