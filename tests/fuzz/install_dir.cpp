@@ -25,11 +25,11 @@ void CheckVerdict(const std::string& text, const std::string& full, const std::s
   if (drive) FUZZ_CHECK(n > 3);
   for (size_t i = drive ? 3 : 2; i < n; ++i)
     if (!trail[i]) FUZZ_CHECK(std::string("<>:\"|?*").find(full[i]) == std::string::npos);
+  std::vector<bool> wtrail = GbkTrailMap(windows);
   size_t w = windows.size();
-  while (w > 0 && IsSep(windows[w - 1])) --w;
+  while (w > 0 && IsSep(windows[w - 1]) && !wtrail[w - 1]) --w;
   if (w > 0 && n >= w && (n == w || (IsSep(full[w]) && !trail[w]))) {
     bool same = true;
-    std::vector<bool> wtrail = GbkTrailMap(windows);
     for (size_t i = 0; i < w && same; ++i)
       same = (trail[i] || wtrail[i]) ? full[i] == windows[i]
                                      : (IsSep(full[i]) && IsSep(windows[i])) ||
