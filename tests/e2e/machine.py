@@ -363,7 +363,7 @@ def run_scenario(rig, opts, sc):
             except OSError:
                 shutil.copy(ctx.installer, dst)
         if sc.action:
-            rc, seconds = sc.action(p, ctx, program)
+            rc, seconds = sc.action(p, ctx, winerig.in_prefix(p.path, program))
         else:
             rc, seconds = p.wine(program, sc.args, sc.env, timeout=sc.timeout, cwd=sc.cwd)
         ended = time.monotonic()

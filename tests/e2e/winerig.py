@@ -245,6 +245,24 @@ class Rig:
         return Prefix(self, name, own_files)
 
 
+def in_prefix(prefix, program):
+    """The C: path of a program given by its host path, linked into the prefix: with
+    no drive mapping the host's "/", Wine starts a 32-bit program only by a path of
+    its own drives. A C: path is returned as it is."""
+    if not program.startswith("/"):
+        return program
+    folder = os.path.join(prefix, "drive_c", "dvtest")
+    os.makedirs(folder, exist_ok=True)
+    dst = os.path.join(folder, os.path.basename(program))
+    if not os.path.exists(dst):
+        try:
+            os.link(program, dst)
+        except OSError:
+            shutil.copy(program, dst)
+    hand_over(folder)
+    return "C:\\dvtest\\" + os.path.basename(program)
+
+
 def protect_host(prefix):
     """What an installer run in the prefix can reach of the host: nothing.
     - No drive maps the host's "/": while one does, Wine takes a path beginning
@@ -389,6 +407,7 @@ class Prefix:
         self._log.write(f"\n$ wine {program} {' '.join(map(str, args))}\n")
         self._log.flush()
         t0 = time.monotonic()
+        program = in_prefix(self.path, program)
         proc = subprocess.Popen(["wine", program] + list(args), env=e, stdout=self._log,
                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                 cwd=self.unix(cwd) if cwd else None)
@@ -418,7 +437,8 @@ class Prefix:
         with open(os.path.join(work, "req.txt"), "w", encoding="utf-8") as f:
             f.write(Prefix._request_text(requests))
         hand_over(work)
-        subprocess.run(["wine", probe_exe, rf"C:\{name}\req.txt", rf"C:\{name}\out.json"],
+        subprocess.run(["wine", in_prefix(prefix_path, probe_exe), rf"C:\{name}\req.txt",
+                        rf"C:\{name}\out.json"],
                        env=env, stdout=out, stderr=subprocess.STDOUT, timeout=300)
         with open(os.path.join(work, "out.json"), encoding="utf-8") as f:
             result = json.load(f)
@@ -449,7 +469,8 @@ class Prefix:
             f.write(self._request_text([("hold", path, ms)]))
         hand_over(work)
         out = os.path.join(work, "out.json")
-        proc = subprocess.Popen(["wine", self.rig.probe_exe, rf"C:\hold{self._seq}\req.txt",
+        proc = subprocess.Popen(["wine", in_prefix(self.path, self.rig.probe_exe),
+                                 rf"C:\hold{self._seq}\req.txt",
                                  rf"C:\hold{self._seq}\out.json"], env=self.env,
                                 stdout=self._log, stderr=subprocess.STDOUT)
         for _ in range(600):

@@ -14,6 +14,8 @@ import subprocess
 import sys
 import time
 
+import winerig
+
 
 def _load_layout():
     """The layout module generated at build time from wizard/layout.table (the
@@ -95,6 +97,7 @@ class Wizard:
         e = dict(prefix.env)
         e.update(env or {})
         self._seq = 0
+        exe = winerig.in_prefix(prefix.path, exe)
         self.proc = subprocess.Popen(["wine", exe] + list(args), env=e, stdout=prefix._log,
                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
@@ -103,7 +106,8 @@ class Wizard:
     def windows(self):
         self._seq += 1
         out = os.path.join(self.p.path, "drive_c", f"ui{self._seq}.json")
-        subprocess.run(["wine", self.uiprobe, rf"C:\ui{self._seq}.json"], env=self.p.env,
+        subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe),
+                        rf"C:\ui{self._seq}.json"], env=self.p.env,
                        stdout=self.p._log, stderr=subprocess.STDOUT, timeout=60)
         try:
             with open(out, encoding="utf-8") as f:
@@ -262,7 +266,7 @@ class Watch:
         self.out = os.path.join(wizard.p.path, "drive_c", self.name + ".json")
         self.marker = os.path.join(wizard.p.path, "drive_c", self.name + ".seen")
         self.proc = subprocess.Popen(
-            ["wine", wizard.uiprobe, "--watch", rf"C:\{self.name}.json", str(size_wh[0]),
+            ["wine", winerig.in_prefix(wizard.p.path, wizard.uiprobe), "--watch", rf"C:\{self.name}.json", str(size_wh[0]),
              str(size_wh[1]), str(seconds), rf"C:\{self.name}.seen"],
             env=wizard.p.env, stdout=wizard.p._log, stderr=subprocess.STDOUT)
 
