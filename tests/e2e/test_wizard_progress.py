@@ -114,14 +114,15 @@ def slow_install(ctx):
     ctx.expect(cap_shown(end) and digits(end) == 3,
                f"at the end: end cap {cap_shown(end)}, {digits(end)} digits")
 
-    # The finish window: 9 per step up to 153, held, down to 0, never moved.
+    # The finish window: 9 per step up to 153, held, down to 0 (it hides right
+    # after its last tick, which the watch may not catch), never moved.
     samples = finish_watch.result(60)
     alphas = [s["alpha"] for s in samples if "alpha" in s and s["alpha"] >= 0]
     rects = {tuple(s["rect"]) for s in samples if "rect" in s}
     peak = alphas.index(max(alphas)) if alphas else 0
     ctx.expect(alphas and max(alphas) == 153 and all(a % 9 == 0 for a in alphas) and
                alphas[:peak + 1] == sorted(alphas[:peak + 1]) and
-               alphas[peak:] == sorted(alphas[peak:], reverse=True) and alphas[-1] == 0,
+               alphas[peak:] == sorted(alphas[peak:], reverse=True) and alphas[-1] <= 9,
                f"finish window opacities {alphas}")
     ctx.expect(len(rects) == 1, f"the finish window moved: {sorted(rects)}")
     if rects:
