@@ -28,11 +28,21 @@ BASE = (38, 38, 38)
 ACCENT = (92, 193, 229)
 ACCENT_LIGHT = (128, 212, 240)
 ACCENT_DARK = (52, 150, 196)
-FOOTER = (33, 33, 33)
+# The footer keeps the base colour (the check-box mark's cell, which the
+# welcome page's footer and the custom page share, is filled with it) and is
+# set off by its separator line alone.
+FOOTER = BASE
 FOOTER_LINE = (50, 50, 50)
 TEXT = (240, 240, 240)
 MUTED = (166, 166, 166)
 TRACK_BG = (26, 26, 26)
+# Filled buttons carry white labels: a deeper blue than the accent keeps them
+# readable (about 4:1 against white in the middle of the button).
+PRIMARY_TOP = (46, 150, 206)
+PRIMARY_BOTTOM = (20, 116, 176)
+PRIMARY_HOVER_TOP = (62, 166, 220)
+PRIMARY_HOVER_BOTTOM = (30, 130, 190)
+LABEL_SHADOW = (10, 60, 96)
 SS = 4  # supersampling factor for shapes
 
 
@@ -242,30 +252,41 @@ def logo():
 
 
 def glyph_button(kind, hover):
+    """Close and minimise: a 10-pixel cross or bar with strokes of about two
+    pixels, drawn over its own background colour so that every pixel of the
+    glyph is opaque (the picture is indexed with a transparent entry: partly
+    covered pixels would otherwise break the strokes or darken their ends)."""
     w, h = 30, 20
+    bg = ((226, 72, 72) if kind == "close" else (64, 64, 64)) if hover else BASE
+    colour = (250, 250, 250) if hover else (196, 196, 196)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    plate = Image.new("L", (w, h), 0)
     if hover:
-        bg = (226, 72, 72) if kind == "close" else (64, 64, 64)
-        fill_shape(img, rounded_mask(w, h, 3, 1), Image.new("RGBA", (w, h), bg + (255,)))
-    colour = (250, 250, 250) if hover else (170, 170, 170)
+        plate = rounded_mask(w, h, 3, 1)
+    else:
+        ImageDraw.Draw(plate).rectangle([9, 4, 20, 15], fill=255)
     big = Image.new("L", (w * SS, h * SS), 0)
     d = ImageDraw.Draw(big)
     cx, cy = w * SS / 2, h * SS / 2
-    r = 4.5 * SS
+    r = 4.6 * SS
+    stroke = int(1.9 * SS)
     if kind == "close":
-        d.line([(cx - r, cy - r), (cx + r, cy + r)], fill=255, width=int(1.4 * SS))
-        d.line([(cx - r, cy + r), (cx + r, cy - r)], fill=255, width=int(1.4 * SS))
+        d.line([(cx - r, cy - r), (cx + r, cy + r)], fill=255, width=stroke)
+        d.line([(cx - r, cy + r), (cx + r, cy - r)], fill=255, width=stroke)
     else:
-        d.line([(cx - r, cy + 0.5 * SS), (cx + r, cy + 0.5 * SS)], fill=255, width=int(1.4 * SS))
-    mask = big.resize((w, h), Image.LANCZOS)
-    img.paste(Image.new("RGBA", (w, h), colour + (255,)), (0, 0), mask)
+        d.rectangle([cx - r, cy - 0.5 * SS, cx + r, cy + 1.3 * SS], fill=255)
+    # Coverage in 16 steps keeps the picture within its palette.
+    mask = big.resize((w, h), Image.BOX).point(lambda v: min(255, (v + 8) // 17 * 17))
+    glyph = Image.composite(Image.new("RGB", (w, h), colour), Image.new("RGB", (w, h), bg), mask)
+    img.paste(glyph, (0, 0), ImageChops.lighter(plate, mask.point(lambda v: 255 if v else 0)))
     return img
 
 
 def primary_button(w, h, label, hover, size=16, shown_h=None):
     shown_h = shown_h or h
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    top, bottom = ((140, 218, 245), (72, 178, 222)) if hover else (ACCENT_LIGHT, ACCENT_DARK)
+    top, bottom = (PRIMARY_HOVER_TOP, PRIMARY_HOVER_BOTTOM) if hover else (PRIMARY_TOP,
+                                                                          PRIMARY_BOTTOM)
     # soft shadow under the button
     shadow = rounded_mask(w, shown_h, 6, 1).filter(ImageFilter.GaussianBlur(1.5))
     sh = Image.new("RGBA", (w, shown_h), (0, 0, 0, 255))
@@ -276,8 +297,11 @@ def primary_button(w, h, label, hover, size=16, shown_h=None):
     # a lighter rim along the top edge
     rim = ImageChops.subtract(body, rounded_mask(w, shown_h - 1, 6, 2).transform(
         (w, shown_h - 1), Image.AFFINE, (1, 0, 0, 0, 1, -1)))
-    fill_shape(img, rim, Image.new("RGBA", (w, shown_h - 1), (190, 236, 252, 255)))
-    draw_centered_text(img, (0, 0, w, shown_h - 1), label, font(size), (255, 255, 255, 255), dy=-1)
+    fill_shape(img, rim, Image.new("RGBA", (w, shown_h - 1), (120, 196, 236, 255)))
+    # the label with a one-pixel shadow below it
+    box = (0, 0, w, shown_h - 1)
+    draw_centered_text(img, box, label, font(size), LABEL_SHADOW + (255,), dy=0)
+    draw_centered_text(img, box, label, font(size), (255, 255, 255, 255), dy=-1)
     return img
 
 
@@ -295,7 +319,8 @@ def secondary_button(w, h, label, hover, size=13, accent_text=False):
 def outline_button(w, h, label, hover):
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     if hover:
-        fill_shape(img, rounded_mask(w, h, 4, 0), Image.new("RGBA", (w, h), ACCENT + (255,)))
+        fill_shape(img, rounded_mask(w, h, 4, 0), vgradient(w, h, PRIMARY_HOVER_TOP,
+                                                           PRIMARY_BOTTOM))
         colour = (255, 255, 255)
     else:
         fill_shape(img, rounded_mask(w, h, 4, 0), Image.new("RGBA", (w, h), ACCENT + (255,)))
@@ -306,31 +331,39 @@ def outline_button(w, h, label, hover):
 
 
 def check_marks():
+    """Two 13 x 13 cells; the box itself is 8 x 8 at the cell's right end, so
+    that on the custom page it starts where the path box above it starts (the
+    check boxes sit 5 pixels left of it). The rest of the cell is the base
+    colour, which both pages have under their check boxes."""
     frames = []
     for ticked in (False, True):
-        img = Image.new("RGB", (13, 13), (0, 0, 0))
+        img = Image.new("RGB", (13, 13), BASE)
         d = ImageDraw.Draw(img)
+        box = [5, 3, 12, 10]
         if ticked:
-            d.rectangle([0, 0, 12, 12], fill=ACCENT_DARK)
-            d.rectangle([1, 1, 11, 11], fill=ACCENT)
+            d.rectangle(box, fill=PRIMARY_BOTTOM)
+            d.rectangle([6, 4, 11, 9], fill=PRIMARY_TOP)
             big = Image.new("L", (13 * SS, 13 * SS), 0)
-            ImageDraw.Draw(big).line([(3 * SS, 6.5 * SS), (5.5 * SS, 9 * SS), (10 * SS, 3.5 * SS)],
-                                     fill=255, width=int(1.7 * SS), joint="curve")
+            ImageDraw.Draw(big).line([(6.6 * SS, 7.0 * SS), (8.2 * SS, 8.6 * SS),
+                                      (11.0 * SS, 4.9 * SS)],
+                                     fill=255, width=int(1.5 * SS), joint="curve")
             mask = big.resize((13, 13), Image.LANCZOS)
             # (250,250,250): pure white is the check box's colour key
             img.paste(Image.new("RGB", (13, 13), (250, 250, 250)), (0, 0), mask)
         else:
-            d.rectangle([0, 0, 12, 12], fill=(112, 112, 112))
-            d.rectangle([1, 1, 11, 11], fill=(30, 30, 30))
+            d.rectangle(box, fill=(130, 130, 130))
+            d.rectangle([6, 4, 11, 9], fill=(30, 30, 30))
         frames.append(img)
     return strip(frames)
 
 
 def path_frame():
+    """The frame round the path box: a one-pixel border and a white field that
+    the (white) edit control continues seamlessly."""
     w, h = 311, 32
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    fill_shape(img, rounded_mask(w, h, 5, 0), Image.new("RGBA", (w, h), (70, 120, 140, 255)))
-    fill_shape(img, rounded_mask(w, h, 4, 1), Image.new("RGBA", (w, h), (250, 250, 250, 255)))
+    fill_shape(img, rounded_mask(w, h, 4, 0), Image.new("RGBA", (w, h), (72, 140, 172, 255)))
+    fill_shape(img, rounded_mask(w, h, 3, 1), Image.new("RGBA", (w, h), (255, 255, 255, 255)))
     return img
 
 

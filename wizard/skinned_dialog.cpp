@@ -75,16 +75,15 @@ int SkinnedDialog::ControlAt(LPARAM clientPosition) const {
   return child && child != hwnd_ ? GetDlgCtrlID(child) : 0;
 }
 
-bool SkinnedDialog::ReleaseOnControl(int controlId) const {
-  HWND control = GetDlgItem(hwnd_, controlId);
-  RECT place;
-  if (!control || !GetWindowRect(control, &place)) return false;
-  // Where the cursor was when the release was queued: a control posts its
-  // notification while it handles the release, so for a notification this is
-  // the release position.
+bool SkinnedDialog::ReleaseOnWindowItself(LPARAM lParam) const {
+  // A release on the window's own surface carries the position of its input
+  // event in lParam, and the message's position is that same point; a control's
+  // notification carries its id, and its message position is wherever the
+  // cursor was when the control posted it, which is on the control.
   DWORD position = GetMessagePos();
   POINT at = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
-  return PtInRect(&place, at) != FALSE;
+  if (!ScreenToClient(hwnd_, &at)) return false;
+  return at.x == static_cast<short>(LOWORD(lParam)) && at.y == static_cast<short>(HIWORD(lParam));
 }
 
 bool SkinnedDialog::TakesInput() const {
@@ -100,8 +99,8 @@ void SkinnedDialog::OnButtonUp(WPARAM wParam, LPARAM lParam) {
   ReleaseFacts facts;
   facts.notification = wParam == 0;
   facts.value = lParam;
+  facts.onWindowItself = ReleaseOnWindowItself(lParam);
   facts.pressedControl = pressedControl_;
-  facts.onPressedControl = pressedControl_ != 0 && ReleaseOnControl(pressedControl_);
   facts.takesClicks = TakesInput();
   int clicked = ClickedControl(facts);
   if (!clicked) return;
@@ -138,9 +137,6 @@ bool SkinnedDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPAR
     case WM_PARENTNOTIFY:
       // Sent before a child control gets a press: remember which one got it.
       if (LOWORD(wParam) == WM_LBUTTONDOWN) pressedControl_ = ControlAt(lParam);
-      return false;
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) pressedControl_ = 0;  // pressed elsewhere
       return false;
     case WM_LBUTTONDOWN:
       OnButtonDown(lParam);

@@ -15,11 +15,11 @@
 //   WM_LBUTTONUP    OnClick(id) for a click notification that passes the checks below
 //
 // A click counts only when the release is the notification of the control that
-// got the last press on this window (a release on the window's own surface,
-// whose packed position may equal a control id, never counts), the release
-// lies on that control, the window is enabled, no other click's action is
-// running on it, and it is not leaving (a fade out has started). One press
-// gives at most one action.
+// got the last press on this window (a control posts it only for a release on
+// itself; a release on the window's own surface, whose packed position may
+// equal a control id, never counts), the window is enabled, no other click's
+// action is running on it, and it is not leaving (a fade out has started).
+// One press gives at most one action.
 #pragma once
 #include <windows.h>
 
@@ -101,7 +101,7 @@ class SkinnedDialog : public winui::DialogImpl {
   const FadeTimer* FindFade(UINT_PTR timerId) const;
   void OnFadeTick(const FadeTimer& fade);
   int ControlAt(LPARAM clientPosition) const;
-  bool ReleaseOnControl(int controlId) const;
+  bool ReleaseOnWindowItself(LPARAM lParam) const;
 
   Drag drag_;
   UINT showFadeMs_;

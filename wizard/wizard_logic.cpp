@@ -81,8 +81,8 @@ void UnpackWindowPosition(intptr_t packed, int* x, int* y) {
 }
 
 int ClickedControl(const ReleaseFacts& facts) {
-  if (!facts.notification || !facts.takesClicks || facts.pressedControl == 0) return 0;
-  if (facts.value != facts.pressedControl || !facts.onPressedControl) return 0;
+  if (!facts.notification || facts.onWindowItself || !facts.takesClicks) return 0;
+  if (facts.pressedControl == 0 || facts.value != facts.pressedControl) return 0;
   return facts.pressedControl;
 }
 

@@ -32,15 +32,17 @@ void UnpackWindowPosition(intptr_t packed, int* x, int* y);
 
 // A left-button release that reached a wizard window as WM_LBUTTONUP.
 struct ReleaseFacts {
-  bool notification;      // wParam 0: a control's notification, or a release with no key held
-  intptr_t value;         // lParam: a control id, or the packed position of a release on the window
-  int pressedControl;     // the control that got the last press on the window; 0 for none
-  bool onPressedControl;  // the release position lies on that control
-  bool takesClicks;       // enabled, no other click's action running, not leaving
+  bool notification;    // wParam 0: a control's notification, or a release with no key held
+  intptr_t value;       // lParam: a control id, or the packed position of a release on the window
+  bool onWindowItself;  // the message's own position is the packed value: a release on the
+                        // window's surface, not a control's notification
+  int pressedControl;   // the control that got the last press on the window; 0 for none
+  bool takesClicks;     // enabled, no other click's action running, not leaving
 };
 
 // The control a release clicks, or 0 when it clicks nothing: only the
-// notification of the control that got the press, released on it, counts.
+// notification of the control that got the press (which it posts only for a
+// release on itself) counts.
 int ClickedControl(const ReleaseFacts& facts);
 
 // The progress page's timed animation. Tick() advances one 30 ms step.

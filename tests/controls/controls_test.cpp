@@ -21,6 +21,7 @@
 #include "winui/message_loop.h"
 #include "winui/window_impl.h"
 #include "winui/window_module.h"
+#include "wizard/message_box.h"
 #include "wizard_layout.h"
 
 namespace {
@@ -382,6 +383,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (__argc < 2 || !logFile.Open(__wargv[1])) return 2;
   CoInitialize(nullptr);
   winui::windowModule.Init(instance);
+  // controls_test.exe LOG --message TEXT: the skinned message dialog with that
+  // text, without owner (centred in the work area); the driver reads the screen.
+  if (__argc >= 4 && lstrcmpW(__wargv[2], L"--message") == 0) {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    logFile.Text("message workarea ").Number(work.left).Text(" ").Number(work.top).Text(" ")
+        .Number(work.right).Text(" ").Number(work.bottom);
+    logFile.End();
+    int answer = ShowSkinnedMessage(__wargv[3], MB_OK, nullptr);
+    logFile.Text("message answer=").Number(answer).End();
+    return 0;
+  }
   winui::MessageLoop loop;
   winui::windowModule.AddMessageLoop(&loop);
 

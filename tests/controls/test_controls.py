@@ -432,6 +432,64 @@ def load_layout(path):
     return module
 
 
+class MessageWrapTest(unittest.TestCase):
+    """The message dialog with a text longer than a line: wrapped at the
+    message area's width, centred line by line, cut at its bottom."""
+
+    # Six lines' worth at 16 characters a line: four fit the 65-pixel area.
+    TEXT = ("安装路径存在非法字符串，路径名称中不能包含斜杠、冒号、星号、问号、引号、尖括号或竖线，"
+            "请换一个文件夹名称以后再试一次，或者选择其它磁盘上的文件夹继续安装。如果仍然无法安装，"
+            "请检查磁盘空间和文件夹权限，然后重新启动安装程序。")
+
+    def test_long_text_wraps_inside_the_message_area(self):
+        display = wine_env.Display()
+        prefix = wine_env.Prefix(os.path.join(ARGS.out, "prefix"), display)
+        log = os.path.join(ARGS.out, "message.log")
+        if os.path.exists(log):
+            os.remove(log)
+        proc = prefix.start(ARGS.exe, wine_env.windows_path(log), "--message", self.TEXT)
+        try:
+            end = time.time() + 60
+            work = None
+            while time.time() < end and work is None:
+                if os.path.exists(log):
+                    with open(log, encoding="utf-8") as f:
+                        found = [l.split()[2:] for l in f if l.startswith("message workarea")]
+                    work = [int(v) for v in found[0]] if found else None
+                time.sleep(0.1)
+            self.assertIsNotNone(work, "the message dialog did not start")
+            time.sleep(3)
+            png = subprocess.run(["import", "-window", "root", "png:-"], check=True,
+                                 capture_output=True, env={**os.environ, "DISPLAY": display.name}).stdout
+            shot = Image.open(io.BytesIO(png)).convert("RGB")
+            w, h = LAYOUT.SIZES["dialog"]
+            left = (work[0] + work[2]) // 2 - w // 2
+            top = (work[1] + work[3]) // 2 - h // 2
+            dialog = shot.crop((left, top, left + w, top + h))
+            dialog.save(os.path.join(ARGS.out, "message-wrap.png"))
+            area = LAYOUT.MESSAGE["text"].rect
+            top_of_buttons = min(LAYOUT.MESSAGE[b].rect[1] for b in ("ok", "continue", "quit"))
+            white = [(x, y) for x in range(w) for y in range(top_of_buttons)
+                     if dialog.getpixel((x, y)) == (255, 255, 255)]
+            self.assertTrue(white, "no message text")
+            xs, ys = [p[0] for p in white], [p[1] for p in white]
+            self.assertGreaterEqual(min(xs), area[0])
+            self.assertLess(max(xs), area[2])
+            self.assertGreaterEqual(min(ys), area[1])
+            self.assertLess(max(ys), area[3], "text below the message area")
+            rows = sorted(set(ys))
+            lines = 1 + sum(1 for a, b in zip(rows, rows[1:]) if b - a > 2)
+            self.assertGreaterEqual(lines, 4, "the long text was not wrapped into lines")
+            # Centred line by line: the first full line's middle is the area's middle.
+            first = [x for x, y in white if y < rows[0] + 12]
+            self.assertLessEqual(abs((min(first) + max(first)) // 2 - (area[0] + area[2]) // 2), 8)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            prefix.stop()
+            display.stop()
+
+
 def main():
     global ARGS, LAYOUT, QUICK, MINIMISE, CLOSE, CHECK, PROTOCOL, LOGO, NOTICE
     parser = argparse.ArgumentParser()

@@ -120,21 +120,24 @@ int Watch(const wchar_t* out, int width, int height, int seconds, const wchar_t*
   bool seen = false;
   int lastAlpha = -2;
   RECT lastRect = {};
-  bool lastVisible = false;
   DWORD start = GetTickCount();
   timeBeginPeriod(1);
+  HWND window = nullptr;
   while (GetTickCount() - start < static_cast<DWORD>(seconds) * 1000) {
-    Find f = {width, height, nullptr};
-    EnumWindows(FindBySize, reinterpret_cast<LPARAM>(&f));
+    // Looked for among all windows until found, then followed by its handle.
+    if (!window) {
+      Find f = {width, height, nullptr};
+      EnumWindows(FindBySize, reinterpret_cast<LPARAM>(&f));
+      window = f.found;
+    }
     DWORD t = GetTickCount() - start;
-    if (!f.found) {
-      if (seen && lastVisible) {
-        samples += ",{\"t\":" + std::to_string(t) + ",\"gone\":true}";
-        lastVisible = false;
-        break;
-      }
-      Sleep(2);
+    if (!window) {
+      Sleep(10);
       continue;
+    }
+    if (!IsWindow(window) || !IsWindowVisible(window)) {
+      samples += ",{\"t\":" + std::to_string(t) + ",\"gone\":true}";
+      break;
     }
     if (!seen) {
       seen = true;
@@ -143,19 +146,18 @@ int Watch(const wchar_t* out, int width, int height, int seconds, const wchar_t*
     }
     BYTE alpha = 0;
     DWORD flags = 0;
-    int a = GetLayeredWindowAttributes(f.found, nullptr, &alpha, &flags) && (flags & LWA_ALPHA)
+    int a = GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) && (flags & LWA_ALPHA)
                 ? alpha
                 : -1;
     RECT r = {};
-    GetWindowRect(f.found, &r);
-    if (a != lastAlpha || !EqualRect(&r, &lastRect) || !lastVisible) {
+    GetWindowRect(window, &r);
+    if (a != lastAlpha || !EqualRect(&r, &lastRect)) {
       samples += std::string(samples.empty() ? "" : ",") + "{\"t\":" + std::to_string(t) +
-                 ",\"alpha\":" + std::to_string(a) + ",\"rect\":" + Rect(f.found) + "}";
+                 ",\"alpha\":" + std::to_string(a) + ",\"rect\":" + Rect(window) + "}";
       lastAlpha = a;
       lastRect = r;
-      lastVisible = true;
     }
-    Sleep(2);
+    Sleep(3);
   }
   timeEndPeriod(1);
   std::string json = "{\"samples\":[" + samples + "]}\n";

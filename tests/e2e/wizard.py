@@ -104,18 +104,24 @@ class Wizard:
     # --- reading the screen ------------------------------------------------------
 
     def windows(self):
-        self._seq += 1
-        out = os.path.join(self.p.path, "drive_c", f"ui{self._seq}.json")
-        subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe),
-                        rf"C:\ui{self._seq}.json"], env=self.p.env,
-                       stdout=self.p._log, stderr=subprocess.STDOUT, timeout=60)
-        try:
-            with open(out, encoding="utf-8") as f:
-                data = json.load(f)
-        finally:
-            if os.path.exists(out):
-                os.remove(out)
-        return data["windows"]
+        # A window that goes away while the reader walks the windows can make a
+        # read come back empty; the reader is asked again.
+        for attempt in range(3):
+            self._seq += 1
+            out = os.path.join(self.p.path, "drive_c", f"ui{self._seq}.json")
+            r = subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe),
+                                rf"C:\ui{self._seq}.json"], env=self.p.env,
+                               stdout=self.p._log, stderr=subprocess.STDOUT, timeout=60)
+            try:
+                with open(out, encoding="utf-8") as f:
+                    return json.load(f)["windows"]
+            except (FileNotFoundError, ValueError):
+                self.p._log.write(f"\nuiprobe gave no windows (exit code {r.returncode})\n")
+                time.sleep(0.3)
+            finally:
+                if os.path.exists(out):
+                    os.remove(out)
+        raise AssertionError("the window reader gave no answer three times")
 
     def wait_for(self, predicate, what, timeout=30):
         deadline = time.monotonic() + timeout
@@ -270,13 +276,13 @@ class Watch:
              str(size_wh[1]), str(seconds), rf"C:\{self.name}.seen"],
             env=wizard.p.env, stdout=wizard.p._log, stderr=subprocess.STDOUT)
 
-    def seen(self, timeout):
+    def seen(self, timeout=0):
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if os.path.exists(self.marker):
-                return True
+        while not os.path.exists(self.marker):
+            if time.monotonic() >= deadline:
+                return False
             time.sleep(0.02)
-        return False
+        return True
 
     def result(self, timeout=90):
         """The samples: {"t": ms, "alpha": a, "rect": [...]}, a last {"gone": true}."""

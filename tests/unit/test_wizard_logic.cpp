@@ -94,20 +94,21 @@ TEST(WindowPosition, NegativeCoordinatesRoundTrip) {
   }
 }
 
-TEST(Click, OnlyTheNotificationOfThePressedControlReleasedOnItCounts) {
+TEST(Click, OnlyTheNotificationOfThePressedControlCounts) {
   struct Case {
     const char* what;
     ReleaseFacts facts;
     int clicked;
   } cases[] = {
-      {"notification of the pressed control", {true, 2, 2, true, true}, 2},
+      // {notification, value, onWindowItself, pressedControl, takesClicks}
+      {"notification of the pressed control", {true, 2, false, 2, true}, 2},
       // Pressed on "quit" (id 2), released at window pixel (2, 0): the packed
-      // position is 2 as well, but the release is not on the control.
-      {"release on the surface packing to the pressed id", {true, 2, 2, false, true}, 0},
-      {"pressed on one control, released on another", {true, 1, 2, false, true}, 0},
-      {"no press on a control before", {true, 2, 0, false, true}, 0},
-      {"release with a key held", {false, 2, 2, true, true}, 0},
-      {"window busy, disabled or leaving", {true, 2, 2, true, false}, 0},
+      // position is 2 as well, but the release is on the window itself.
+      {"release on the surface packing to the pressed id", {true, 2, true, 2, true}, 0},
+      {"pressed on one control, released on another", {true, 1, false, 2, true}, 0},
+      {"no press on a control before", {true, 2, false, 0, true}, 0},
+      {"release with a key held", {false, 2, false, 2, true}, 0},
+      {"window busy, disabled or leaving", {true, 2, false, 2, false}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ClickedControl(c.facts), c.clicked) << c.what;
 }
