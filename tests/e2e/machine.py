@@ -382,31 +382,43 @@ def run_scenario(rig, opts, sc):
     return errors, seconds, p.path
 
 
-def main(title, scenarios, argv=None):
+def run_table(title, entries, run_one, argv=None, private_display=False):
+    """The one runner of every end-to-end table. entries have a .name; run_one(rig,
+    opts, entry) runs one on a fresh prefix and returns (errors, detail, prefix
+    path, skip reason or None). Prints a line a scenario and every difference;
+    returns the exit code of the test file."""
     opts = winerig.parse_common_args(argv)
     name = winerig.work_name(sys.argv[0], opts.lane)
     failed = []
     t0 = time.monotonic()
-    with winerig.Display():
+    with winerig.Display(private=private_display):
         rig = winerig.Rig(opts.build, opts.probe, name, opts.lane)
-        chosen = [s for s in scenarios if not opts.only or opts.only in s.name]
+        chosen = [e for e in entries if not opts.only or opts.only in e.name]
         print(f"{title}: {len(chosen)} scenarios ({opts.lane})", flush=True)
-        for sc in chosen:
+        for entry in chosen:
             t = time.monotonic()
-            errors, seconds, path = run_scenario(rig, opts, sc)
-            took = time.monotonic() - t
-            if errors:
-                failed.append(sc.name)
-                print(f"FAIL {sc.name}  (installer {seconds:.1f} s, scenario {took:.1f} s; "
-                      f"prefix kept: {path})", flush=True)
+            errors, detail, path, skipped = run_one(rig, opts, entry)
+            took = f"{detail}scenario {time.monotonic() - t:.1f} s"
+            if skipped and not errors:
+                print(f"skip {entry.name}: {skipped}", flush=True)
+            elif errors:
+                failed.append(entry.name)
+                print(f"FAIL {entry.name}  ({took}; prefix kept: {path})", flush=True)
                 for e in errors:
                     print("     " + e, flush=True)
             else:
-                print(f"ok   {sc.name}  (installer {seconds:.1f} s, scenario {took:.1f} s)",
-                      flush=True)
+                print(f"ok   {entry.name}  ({took})", flush=True)
     print(f"{title}: {len(chosen) - len(failed)} of {len(chosen)} scenarios passed in "
           f"{time.monotonic() - t0:.0f} s", flush=True)
     if failed:
         print("failed: " + "; ".join(failed), flush=True)
         return 1
     return 0
+
+
+def main(title, scenarios, argv=None):
+    """A table of Scenario rows: one installer run each, then the expected state."""
+    def run_one(rig, opts, sc):
+        errors, seconds, path = run_scenario(rig, opts, sc)
+        return errors, f"installer {seconds:.1f} s, ", path, None
+    return run_table(title, scenarios, run_one, argv)

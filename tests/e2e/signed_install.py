@@ -20,15 +20,15 @@ D = r"C:\Signed\DroVan"
 
 def expect(name):
     def state(p):
-        s = product.installed(p, OPTS.build, D, client=True)
+        s = product.installed(p, p.rig.build, D, client=True)
         s.versions["C:\\release\\" + name] = product.version_info(name)
         return s
     return state
 
 
 if __name__ == "__main__":
-    OPTS = machine.winerig.parse_common_args()
-    name = os.path.basename(OPTS.installer)
+    opts = machine.winerig.parse_common_args()
+    name = os.path.basename(opts.installer)
     sys.exit(machine.main("signed installer", [
         Scenario(f"signed {name}: every payload file byte for byte, its version resource",
                  ["/s", "x", D, "1"], expect(name), exe="release\\" + name),

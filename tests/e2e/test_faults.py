@@ -15,11 +15,11 @@ ARGS5 = ["/s", "x", D, "0"]
 
 
 def base(p, **kw):
-    return product.installed(p, OPTS.build, D, **kw)
+    return product.installed(p, p.rig.build, D, **kw)
 
 
 def incomplete(p, failed):
-    return product.incomplete(p, OPTS.build, D, product.payload_order_pairs(OPTS.build, failed))
+    return product.incomplete(p, p.rig.build, D, product.payload_order_pairs(p.rig.build, failed))
 
 
 # A payload file held open without sharing by another process, a read-only
@@ -73,7 +73,7 @@ def expect_missing_event(p):
 def expect_file_for_dir(p):
     # The removal list's "config/" finds no directory, the payload's config\ files
     # cannot be written, and everything else installs.
-    config = [rel for rel, _, _ in product.payload(OPTS.build) if rel.lower().startswith("config\\")]
+    config = [rel for rel, _, _ in product.payload(p.rig.build) if rel.lower().startswith("config\\")]
     s = incomplete(p, [(rel, 3) for rel in config])
     s.file(D + r"\config", b"a file named config")
     return s
@@ -121,5 +121,4 @@ SCENARIOS = [
 ]
 
 if __name__ == "__main__":
-    OPTS = machine.winerig.parse_common_args()
     sys.exit(machine.main("failures during the install", SCENARIOS))

@@ -69,7 +69,7 @@ def refused(*absent):
 
 def installed(d, client=False, change=None, runs=1, event=0):
     def expect(p):
-        s = product.installed(p, OPTS.build, d, client=client, runs=runs, event=event)
+        s = product.installed(p, p.rig.build, d, client=client, runs=runs, event=event)
         if change:
             change(p, s)
         return with_canaries(s)
@@ -78,7 +78,7 @@ def installed(d, client=False, change=None, runs=1, event=0):
 
 def incomplete(d, failed, change=None):
     def expect(p):
-        s = product.incomplete(p, OPTS.build, d, product.payload_order_pairs(OPTS.build, failed))
+        s = product.incomplete(p, p.rig.build, d, product.payload_order_pairs(p.rig.build, failed))
         if change:
             change(p, s)
         return with_canaries(s)
@@ -135,8 +135,8 @@ def link_stays(link):
 
 
 def data_link_expect(p):
-    s = product.incomplete(p, OPTS.build, D, product.payload_order_pairs(
-        OPTS.build, [(rel, 1920) for rel in data_files(OPTS.build)]))
+    s = product.incomplete(p, p.rig.build, D, product.payload_order_pairs(
+        p.rig.build, [(rel, 1920) for rel in data_files(p.rig.build)]))
     s.file(D + r"\data", PRESENT)
     return with_canaries(s)
 
@@ -144,19 +144,19 @@ def data_link_expect(p):
 def nested_link_expect(p):
     # "data/" is removed except for the link inside it, which is not descended;
     # the payload's data files are written next to it.
-    s = product.installed(p, OPTS.build, D, client=False)
+    s = product.installed(p, p.rig.build, D, client=False)
     s.file(D + r"\data\sub", PRESENT)
     s.file(D + r"\data\x.txt", ABSENT)
     return with_canaries(s)
 
 
 def hardlink_expect(p):
-    s = product.installed(p, OPTS.build, D, client=False)
+    s = product.installed(p, p.rig.build, D, client=False)
     return with_canaries(s)  # the document keeps its bytes; LinkMedic.exe is the payload's
 
 
 def file_symlink_expect(p):
-    return with_canaries(product.incomplete(p, OPTS.build, D, [("dvcore.dll", 1920)]))
+    return with_canaries(product.incomplete(p, p.rig.build, D, [("dvcore.dll", 1920)]))
 
 
 USER_DIR = r"C:\users\Public\Documents\Mine"
@@ -165,7 +165,7 @@ USER_FILES = {USER_DIR + r"\data\save.dat": b"save", USER_DIR + r"\log\diary.txt
 
 
 def user_folder_expect(p):
-    s = product.installed(p, OPTS.build, USER_DIR, client=False)
+    s = product.installed(p, p.rig.build, USER_DIR, client=False)
     for path, data in USER_FILES.items():
         s.file(path, data)
     return with_canaries(s)
@@ -173,7 +173,7 @@ def user_folder_expect(p):
 
 def relative_expect(p):
     d = r"C:\Downloads\rel"
-    s = product.installed(p, OPTS.build, d, client=False)
+    s = product.installed(p, p.rig.build, d, client=False)
     s.file(r"C:\rel", ABSENT)
     s.file(d + r"\data\old.txt", ABSENT)
     return with_canaries(s)
@@ -208,7 +208,7 @@ DAT_SHAPES = [
 
 
 def dat_expect(p):
-    return with_canaries(product.installed(p, OPTS.build, D, client=False))
+    return with_canaries(product.installed(p, p.rig.build, D, client=False))
 
 
 def killed_then_rerun(p, ctx, program):
@@ -226,7 +226,7 @@ def killed_then_rerun(p, ctx, program):
 
 
 def killed_expect(p):
-    s = product.installed(p, OPTS.build, D, client=False, runs=4)
+    s = product.installed(p, p.rig.build, D, client=False, runs=4)
     # Each killed run reported its start and may or may not have reached the
     # event command; the journal's counts are no longer the point.
     s.journal = [r for r in s.journal if r[0] not in ("startinstall",) and not
@@ -251,7 +251,7 @@ def twice_at_once(p, ctx, program):
 
 
 def twice_expect(p):
-    s = product.installed(p, OPTS.build, D, client=False, runs=3)
+    s = product.installed(p, p.rig.build, D, client=False, runs=3)
     s.file(r"C:\Windows\install.log", PRESENT)
     s.journal = [r for r in s.journal if r[0] != "startinstall" and not r[0].startswith("event")]
     s.journal_closed = False
@@ -294,7 +294,7 @@ def full_drive_expect(p):
 
 def temp_expect(temp):
     def expect(p):
-        s = product.installed(p, OPTS.build, D, client=False)
+        s = product.installed(p, p.rig.build, D, client=False)
         if temp is None:
             s.rule("startinstall", product.is_reporter(p.facts), 0)
             s.reporter_copies = None
@@ -386,5 +386,4 @@ if os.geteuid() == 0:
                               action=full_drive))
 
 if __name__ == "__main__":
-    OPTS = machine.winerig.parse_common_args()
     sys.exit(machine.main("hostile inputs and a messy machine", SCENARIOS))

@@ -40,7 +40,7 @@ def desktop(p, name):
 
 
 def base(p, event=0, runs=1):
-    return product.installed(p, OPTS.build, D, event=event, client=False, runs=runs)
+    return product.installed(p, p.rig.build, D, event=event, client=False, runs=runs)
 
 
 # --- reinstall over an earlier install of this product ------------------------------
@@ -239,5 +239,4 @@ SCENARIOS = [
 ]
 
 if __name__ == "__main__":
-    OPTS = machine.winerig.parse_common_args()
     sys.exit(machine.main("reinstall and earlier installations", SCENARIOS))

@@ -17,7 +17,7 @@ def with_id(ident, content):
     """An identifier: encoded with (identifier, its byte length, 1, 0), the result
     written in text mode."""
     def expect(p):
-        s = product.installed(p, OPTS.build, D, client=False)
+        s = product.installed(p, p.rig.build, D, client=False)
         s.file(SUB, content)
         s.rule("sales id encoder", product.is_encode(ident), 1)
         return s
@@ -25,14 +25,14 @@ def with_id(ident, content):
 
 
 def without_id(p):
-    return product.installed(p, OPTS.build, D, client=False)
+    return product.installed(p, p.rig.build, D, client=False)
 
 
 def tagcode_unwritable(p):
     # The payload cannot write tagcode.dll where a directory of that name stands,
     # so there is nothing to load and no subSalesID.txt (and, the payload being
     # incomplete, no registration).
-    s = product.incomplete(p, OPTS.build, D, [("tagcode.dll", 5)])
+    s = product.incomplete(p, p.rig.build, D, [("tagcode.dll", 5)])
     s.file(D + r"\tagcode.dll", ("dir",))
     return s
 
@@ -52,5 +52,4 @@ SCENARIOS = [
 ]
 
 if __name__ == "__main__":
-    OPTS = machine.winerig.parse_common_args()
     sys.exit(machine.main("sales identifier", SCENARIOS))

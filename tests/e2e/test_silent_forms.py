@@ -20,7 +20,7 @@ def default_dir(p):
 def install(d, client, also_absent=(), dir_w=None):
     def expect(p):
         target = d(p) if callable(d) else d
-        s = product.installed(p, OPTS.build, target, event=0, client=client, dir_w=dir_w)
+        s = product.installed(p, p.rig.build, target, event=0, client=client, dir_w=dir_w)
         for path in also_absent:
             s.file(path, ABSENT)
         return s
@@ -51,7 +51,7 @@ def accepted_but_too_long(d):
         s.file(d, ABSENT)
         log = ["path too long, uninstall.dat skipped"]
         log += [f"payload file not written: {rel.replace(chr(92), '/')}   206"
-                for rel, _, _ in product.payload(OPTS.build)]
+                for rel, _, _ in product.payload(p.rig.build)]
         log.append("payload incomplete: 141 of 141 files not written")
         s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in log).encode("gbk"))
         for view in (32, 64):
@@ -129,5 +129,4 @@ SCENARIOS = [
 ]
 
 if __name__ == "__main__":
-    OPTS = machine.winerig.parse_common_args()
     sys.exit(machine.main("silent run forms", SCENARIOS))

@@ -27,12 +27,12 @@ def default_install(p):
     if p.facts["programfiles_x86"] is not None:
         raise RuntimeError("the prefix has a 32-bit program folder: it is no 32-bit Windows")
     d = product.PROGRAM_FILES["win32"] + r"\DroVan_Intl"
-    return product.installed(p, OPTS.build, d, client=True)
+    return product.installed(p, p.rig.build, d, client=True)
 
 
 def install(event=0, sales_id=None):
     def expect(p):
-        s = product.installed(p, OPTS.build, D, event=event, client=False)
+        s = product.installed(p, p.rig.build, D, event=event, client=False)
         if sales_id:
             ident, content = sales_id
             s.file(D + r"\config\subSalesID.txt", content)
@@ -52,5 +52,4 @@ SCENARIOS = [
 ]
 
 if __name__ == "__main__":
-    OPTS = machine.winerig.parse_common_args()
     sys.exit(machine.main("32-bit Windows, silent", SCENARIOS))

@@ -368,58 +368,48 @@ class Ctx:
         return screenshot(os.path.join(self.screens, name + ".png"), window)
 
 
+class _Drive:
+    """A wizard scenario as a row of the common runner."""
+
+    def __init__(self, name, fn):
+        self.name, self.fn = name, fn
+
+
 def run(title, scenarios, argv=None):
-    """Runs (name, function) scenarios, each on a fresh prefix. A function drives
-    the wizard and returns the machine State that must hold afterwards (or None)
-    plus the installer's exit code, and may add its own errors to ctx.errors."""
-    import sys
+    """Runs (name, function) scenarios, each on a fresh prefix, through the common
+    runner. A function drives the wizard and returns the machine State that must
+    hold afterwards (or None) plus the installer's exit code, and may add its own
+    errors to ctx.errors."""
     import traceback
 
     import machine
     import winerig
-    opts = winerig.parse_common_args(argv)
-    name = winerig.work_name(sys.argv[0], opts.lane)
-    failed = []
-    t0 = time.monotonic()
-    with winerig.Display(private=True):
-        rig = winerig.Rig(opts.build, opts.probe, name, opts.lane)
+
+    def run_one(rig, opts, drive):
         screens = os.path.join(opts.build, "screens" + winerig.lane_suffix(opts.lane))
         os.makedirs(screens, exist_ok=True)
-        chosen = [s for s in scenarios if not opts.only or opts.only in s[0]]
-        print(f"{title}: {len(chosen)} scenarios ({opts.lane})", flush=True)
-        for sname, fn in chosen:
-            t = time.monotonic()
-            p = rig.prefix(sname)
-            ctx = Ctx(p, opts, screens)
-            skipped = None
-            try:
-                state, rc = fn(ctx)
-                ended = time.monotonic()
-                if state is not None:
-                    ctx.errors += machine.check(p, state, rc, 0.0, False)
-                    ctx.errors += machine.check_journal(p, state, ended)
-            except Skip as e:
-                skipped = str(e)
-            except Exception:
-                ctx.errors.append("scenario raised:\n" + traceback.format_exc())
-            finally:
-                for w in ctx.wizards:
-                    if w.running():
-                        w.proc.kill()
-                p.close(keep=bool(ctx.errors) or opts.keep)
-            took = time.monotonic() - t
-            if skipped and not ctx.errors:
-                print(f"skip {sname}: {skipped}", flush=True)
-            elif ctx.errors:
-                failed.append(sname)
-                print(f"FAIL {sname}  ({took:.1f} s; prefix kept: {p.path})", flush=True)
-                for e in ctx.errors:
-                    print("     " + e, flush=True)
-            else:
-                print(f"ok   {sname}  ({took:.1f} s)", flush=True)
-    print(f"{title}: {len(chosen) - len(failed)} of {len(chosen)} scenarios passed in "
-          f"{time.monotonic() - t0:.0f} s", flush=True)
-    if failed:
-        print("failed: " + "; ".join(failed), flush=True)
-        return 1
-    return 0
+        p = rig.prefix(drive.name)
+        ctx = Ctx(p, opts, screens)
+        skipped = None
+        started = time.monotonic()
+        try:
+            state, rc = drive.fn(ctx)
+            ended = time.monotonic()
+            if state is not None:
+                # A state's time limit holds for the whole drive of the wizard.
+                ctx.errors += machine.check(p, state, rc, ended - started, False)
+                ctx.errors += machine.check_journal(p, state, ended)
+        except Skip as e:
+            skipped = str(e)
+        except Exception:
+            ctx.errors.append("scenario raised:\n" + traceback.format_exc())
+        finally:
+            for w in ctx.wizards:
+                if w.running():
+                    w.proc.kill()
+            p.close(keep=bool(ctx.errors) or opts.keep)
+        return ctx.errors, "", p.path, skipped
+
+    # Tests that click on the screen must not share it with another test's windows.
+    return machine.run_table(title, [_Drive(n, f) for n, f in scenarios], run_one, argv,
+                             private_display=True)
