@@ -59,8 +59,12 @@ def hand_over(path):
     own(path)
     if os.path.isdir(path) and not os.path.islink(path):
         for dirpath, dirs, files in os.walk(path):
-            for n in dirs + files:
+            for n in dirs:
                 own(os.path.join(dirpath, n))
+            # The test programs in dvtest are links to the build's files (in_prefix).
+            if os.path.basename(dirpath) != "dvtest":
+                for n in files:
+                    own(os.path.join(dirpath, n))
 # Where the installer under test runs: "x86_64" the 64-bit build in a 64-bit prefix;
 # the 32-bit build under WoW64 ("wow64": 64-bit Windows) or in a prefix made with
 # WINEARCH=win32 ("win32": 32-bit Windows). Both 32-bit lanes run inside
@@ -259,7 +263,11 @@ def in_prefix(prefix, program):
             os.link(program, dst)
         except OSError:
             shutil.copy(program, dst)
-    hand_over(folder)
+    # The folder is the Wine user's, the linked file stays the caller's: a write
+    # to it from the prefix must not reach the build.
+    ids = wine_user()
+    if ids:
+        os.lchown(folder, *ids)
     return "C:\\dvtest\\" + os.path.basename(program)
 
 
