@@ -356,6 +356,8 @@ class Ctx:
         self.errors = []
 
     def start(self, args=(), env=None, exe_name=None):
+        # What the scenario made in the prefix from the host side goes to the Wine user.
+        self.p.host_changed()
         w = Wizard(self.p, self.installer, self.uiprobe, args, env, exe_name)
         self.wizards.append(w)
         return w
