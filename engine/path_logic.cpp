@@ -191,7 +191,7 @@ bool IsDeviceComponent(const char* name, size_t len) {
   size_t base = 0;
   while (base < len && name[base] != '.') ++base;
   while (base > 0 && name[base - 1] == ' ') --base;
-  char folded[5] = {};
+  char folded[5] = {};  // at most four letters and the terminator
   if (base < 3 || base > 4) return false;
   for (size_t i = 0; i < base; ++i) folded[i] = FoldAscii(name[i]);
   static const char* const kThree[] = {"con", "prn", "aux", "nul"};

@@ -36,7 +36,7 @@ void ReadHeader(const wchar_t* dir, Header& header) {
     }
   }
   if (!found) return;
-  char bytes[kHeaderSize] = {};
+  char bytes[kHeaderSize] = {};  // the on-disk header
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

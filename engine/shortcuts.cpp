@@ -79,7 +79,7 @@ PathW GetShellFolderPath(int csidl) {
   PathW path;
   LPITEMIDLIST items = nullptr;
   if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &items)) || !items) return path;
-  wchar_t buffer[MAX_PATH] = L"";
+  wchar_t buffer[MAX_PATH] = L"";  // API out-buffer
   BOOL ok = SHGetPathFromIDListW(items, buffer);
   CoTaskMemFree(items);
   if (ok && !path.assign(buffer)) path.clear();  // no cut folder path

@@ -77,7 +77,7 @@ void WriteUninstallData(const wchar_t* dir) {
 }
 
 bool WriteSalesIdentifier(const wchar_t* dir) {
-  char modulePath[MAX_PATH + 1] = "";
+  char modulePath[MAX_PATH + 1] = "";  // API out-buffer
   DWORD n = GetModuleFileNameA(nullptr, modulePath, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return false;
   FixedStr<300> id;
@@ -94,7 +94,7 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
   if (!tagcode) return false;
   auto encode = GetProc<EncodeFn>(tagcode, "drovan_encode");
   if (!encode) return false;
-  char buffer[500] = {};
+  char buffer[500] = {};  // the encoder's 500-byte out-buffer
   int length = 500;
   if (encode(buffer, &length, id.c_str(), static_cast<int>(id.length()), 1, 0) != 0) return false;
   if (!output.assign(config) || !output.append(L"\\subSalesID.txt")) return false;

@@ -10,7 +10,7 @@ constexpr int kRecordSize = 260;
 template <int N>
 struct RecordList {
   int32_t count;
-  char records[N][kRecordSize];
+  char records[N][kRecordSize];  // the list layout of the release tables
 };
 
 constexpr int kRemovalCount = 33;
@@ -23,7 +23,7 @@ constexpr uint16_t kReporterId = 3001;
 
 struct InstallManifest {
   bool createShortcutsDefault;
-  char defaultTargetDir[kRecordSize];
+  char defaultTargetDir[kRecordSize];  // the 260-byte record the state starts from
   const char* installDirName;
   const char* titleString;
   const char* licenceAddress;

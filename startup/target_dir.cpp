@@ -52,7 +52,7 @@ bool LoadPreviousInstallLocation() {
       ERROR_SUCCESS)
     return false;
   // 260 bytes of data: at most 129 UTF-16 characters and the terminator.
-  wchar_t data[131] = {};
+  wchar_t data[131] = {};  // API out-buffer: 260 bytes of data and a terminator
   DWORD size = 260;
   LONG status = RegQueryValueExW(key, L"InstallLocation", nullptr, nullptr,
                                  reinterpret_cast<BYTE*>(data), &size);

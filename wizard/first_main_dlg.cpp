@@ -34,7 +34,7 @@ const wchar_t kLicenceMessage[] = L"您未选择同意许可协议\n请选择同
 
 // The path text as the welcome window shows it, with its measured size; used
 // only by the welcome window on the main thread.
-wchar_t displayPath[260];
+wchar_t displayPath[260];  // GDI text, bounded by lstrcpynW and ShortenDisplayPath
 SIZE displayPathSize;
 
 DWORD WINAPI CustomPageThread(LPVOID welcomeWindow) {

@@ -5,7 +5,7 @@
 #include "wizard/wizard_logic.h"
 
 float GetFreeMegabytes(const wchar_t* path) {
-  wchar_t drive[4] = {};
+  wchar_t drive[4] = {};  // "X:\\" and the terminator
   if (path && path[0]) {
     drive[0] = path[0];
     drive[1] = path[1];

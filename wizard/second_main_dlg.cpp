@@ -39,7 +39,7 @@ void ConvertEndingAtUnrepresentable(const wchar_t* text, PathA& out) {
   out.clear();
   for (const wchar_t* p = text; *p; ++p) {
     if (*p >= 0xD800 && *p <= 0xDFFF) return;  // surrogates have no code-page-936 form
-    char bytes[4];
+    char bytes[4];  // API out-buffer: one character
     BOOL usedDefault = FALSE;
     // No best fit: "ñ" must end the path, not become "n" and name another folder.
     int n = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, p, 1, bytes, sizeof(bytes), nullptr,
@@ -109,7 +109,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
   if (AskToCloseRunningClient(ClientCheckForm::kCustomPage, ShowSkinnedMessage))
     EndProcess(enter ? ExitCode::kDeclinedOnEnter : ExitCode::kFinished);
 
-  wchar_t editText[260] = L"";
+  wchar_t editText[260] = L"";  // API out-buffer
   GetWindowTextW(pathEdit_, editText, 260);
   PathA dir;
   if (enter)
@@ -153,7 +153,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
 }
 
 void SecondMainDlg::Browse() {
-  wchar_t displayName[260] = L"";
+  wchar_t displayName[260] = L"";  // API out-buffer
   BROWSEINFOW info = {};
   info.hwndOwner = hwnd_;
   info.pszDisplayName = displayName;
@@ -161,7 +161,7 @@ void SecondMainDlg::Browse() {
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
   if (chosen) {
-    wchar_t folder[MAX_PATH] = L"";
+    wchar_t folder[MAX_PATH] = L"";  // API out-buffer
     PathA path;
     bool ok = SHGetPathFromIDListW(chosen, folder) &&
               WideToGbk(folder, path) == WideToGbkResult::kOk && !path.empty();

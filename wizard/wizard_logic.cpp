@@ -1,6 +1,9 @@
 #include "wizard/wizard_logic.h"
 
+#include <cstring>
 #include <cwchar>
+
+#include "base/fixed_str.h"
 
 namespace {
 constexpr size_t kDisplayCapacity = 260;
@@ -9,7 +12,7 @@ const wchar_t kEllipsis[] = L"\\...\\";
 
 bool ShortenDisplayPath(wchar_t* text, size_t capacity) {
   if (!text || capacity != kDisplayCapacity) return false;
-  wchar_t u[kDisplayCapacity];
+  wchar_t u[kDisplayCapacity];  // scratch copy; the loop keeps room for its terminator
   size_t n = 0;
   // U: the text with its first "\...\" replaced by a single "\".
   const wchar_t* mark = std::wcsstr(text, kEllipsis);
@@ -31,9 +34,9 @@ bool ShortenDisplayPath(wchar_t* text, size_t capacity) {
   *prefixEnd = 0;
   size_t need = std::wcslen(u) + 5 + std::wcslen(segment);
   if (need >= kDisplayCapacity) return false;
-  wchar_t result[kDisplayCapacity];
-  std::swprintf(result, kDisplayCapacity, L"%ls%ls%ls", u, kEllipsis, segment);
-  std::wcscpy(text, result);  // both buffers hold 260 characters; need < 260
+  FixedWStr<kDisplayCapacity> result;
+  if (!result.assign(u) || !result.append(kEllipsis) || !result.append(segment)) return false;
+  std::memcpy(text, result.c_str(), (result.length() + 1) * sizeof(wchar_t));
   return true;
 }
 
