@@ -426,9 +426,9 @@ class ControlsTest(unittest.TestCase):
 
 def load_layout(path):
     import importlib.util
-    spec = importlib.util.spec_from_file_location("wizard_layout", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("wizard_layout", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -31,9 +31,9 @@ def _load_layout():
         build = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build",
                              "x86_64")
     path = os.path.join(build, "generated", "wizard_layout.py")
-    spec = importlib.util.spec_from_file_location("wizard_layout", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("wizard_layout", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
