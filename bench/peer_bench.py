@@ -682,6 +682,25 @@ def measure_idle(pid, helpers, seconds):
     return share
 
 
+IDLE_POINT = (450, 100)  # a point of both pages' background, away from every control
+
+
+def idle_by_cursor(pid, helpers, win, seconds, wz, places):
+    """measure_idle with the cursor outside the window or resting at a window point
+    (moved there, then left alone for 1.5 s: a button has shown its hover look)."""
+    out = {}
+    for name, point in places.items():
+        if point is None:
+            wz.xdotool("mousemove", "1", "1")
+        else:
+            wz.xdotool("mousemove", str(win["rect"][0] + point[0]), str(win["rect"][1] + point[1]))
+        time.sleep(1.5)
+        out[name] = measure_idle(pid, helpers, seconds)
+        log(f"  idle, {name}: installer {out[name]['installer'] * 100:.2f} %, wineserver "
+            f"{out[name].get('wineserver', 0) * 100:.2f} %")
+    return out
+
+
 class Screen:
     def __init__(self):
         import xscreen
@@ -755,30 +774,47 @@ def wizard_part(build, paint_trials, idle_seconds):
             helpers = helper_pids(p, display)
             win = {"rect": [rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]]}
             welcome_id = wid
-            wz.xdotool("mousemove", "1", "1")
-            time.sleep(2.0)
-            result["welcome"] = measure_idle(pid, helpers, idle_seconds)
-            log(f"  welcome idle: {result['welcome']}")
+            result["welcome"] = idle_by_cursor(pid, helpers, win, idle_seconds, wz, {
+                "cursor outside the window": None, "cursor on the page": IDLE_POINT,
+                "cursor resting on quick install": wz.WELCOME["quick"]})
 
             # The custom page: "change path".
             wz.Wizard.click(None, win, wz.WELCOME["background"], settle=0.1)
             wz.Wizard.click(None, win, wz.WELCOME["change_path"], settle=0.1)
             cid, crect, *_ = scr.wait_settled(lambda w: w != welcome_id, wz.PAGE_SIZE)
-            wz.xdotool("mousemove", "1", "1")
-            time.sleep(2.0)
-            result["custom"] = measure_idle(pid, helpers, idle_seconds)
-            log(f"  custom idle: {result['custom']}")
+            cwin = {"rect": [crect[0], crect[1], crect[0] + crect[2], crect[1] + crect[3]]}
+            result["custom"] = idle_by_cursor(pid, helpers, cwin, idle_seconds, wz, {
+                "cursor outside the window": None, "cursor on the page": IDLE_POINT,
+                "cursor resting on install": wz.CUSTOM["install"]})
 
             # Back to the welcome page, and a quick install from there (the progress
-            # page then runs on the main thread).
-            cwin = {"rect": [crect[0], crect[1], crect[0] + crect[2], crect[1] + crect[3]]}
+            # page then runs on the main thread); the cursor stays where it clicked.
             wz.Wizard.click(None, cwin, wz.CUSTOM["back"], settle=0.1)
             scr.wait_settled(lambda w: w == welcome_id, wz.PAGE_SIZE)
             wz.xdotool("mousemove", "1", "1")
             time.sleep(1.0)
             result["progress"] = progress_page(pid, helpers, scr, win, welcome_id, wz)
-            log(f"  progress page: {result['progress']}")
+            log(f"  progress page, cursor where it clicked: {result['progress']}")
             proc.wait(120)
+            time.sleep(2.0)  # the client the finish window started ends
+            p.close()
+
+            # Once more in a fresh prefix, the cursor taken off the window after the
+            # click: the page's own cost.
+            p = rig.prefix("wizard-away")
+            installer = link_into(p, os.path.join(build, "DVInstall64.exe"), r"C:\benchbin\1x")
+            p.wine(uiprobe, [r"C:\warm.json"])
+            env = dict(p.env)
+            _, proc = start()
+            wid, rect, *_ = scr.wait_settled(lambda _: True, wz.PAGE_SIZE)
+            win = {"rect": [rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]]}
+            wz.xdotool("mousemove", "1", "1")
+            time.sleep(1.0)
+            result["progress_away"] = progress_page(proc.pid, helper_pids(p, display), scr, win,
+                                                    wid, wz, away=True)
+            log(f"  progress page, cursor away: {result['progress_away']}")
+            proc.wait(120)
+            time.sleep(2.0)
         finally:
             for proc in procs:
                 if proc.poll() is None:
@@ -788,42 +824,59 @@ def wizard_part(build, paint_trials, idle_seconds):
     return result
 
 
-def progress_page(pid, helpers, scr, win, welcome_id, wz):
-    """CPU over the progress page of a quick install: from the page's window on the
-    screen to the finish window's."""
+def progress_page(pid, helpers, scr, win, welcome_id, wz, away=False):
+    """CPU over the progress page of a quick install, sampled every 20 ms: over the
+    whole page (its window on the screen .. the finish window's, fades and the
+    finish window's start-up included) and over its steady animation (0.5 s after
+    the page appeared .. 8 s, within the 304 ticks of 30 ms). away: the cursor leaves
+    the window after the click."""
     threads0 = threads_cpu(pid)
     wz.Wizard.click(None, win, wz.WELCOME["quick"], settle=0.0)
+    if away:
+        wz.xdotool("mousemove", "1", "1")
     t_click = time.time()
-    last = dict(threads0)
-    page = start = None
+    samples = []   # (time, {process: cpu}, {tid: cpu})
+    page = None
     while time.time() - t_click < 120:
         now = time.time()
-        cur = threads_cpu(pid)
-        last.update(cur)
+        sample = (now, cpu_of(dict(helpers, installer=pid)), threads_cpu(pid))
         if page is None:
-            ws = [w for w in scr.windows(wz.PAGE_SIZE) if w[0] != welcome_id]
-            if ws:
+            if [w for w in scr.windows(wz.PAGE_SIZE) if w[0] != welcome_id]:
                 page = now
-                start = (cpu_of(dict(helpers, installer=pid)), dict(cur))
-        elif scr.windows(wz.FINISH_SIZE):
-            end = (cpu_of(dict(helpers, installer=pid)), dict(cur))
-            break
+                samples.append(sample)
+        else:
+            samples.append(sample)
+            if scr.windows(wz.FINISH_SIZE):
+                break
         time.sleep(0.02)
     else:
         raise RuntimeError("no finish window after the quick install")
-    took = now - page
+    last = {}
+    for _, _, th in samples:
+        last.update(th)
     new = [t for t in last if t not in threads0]
     worker = max(new, key=lambda t: last[t]) if new else None
-    worker_cpu = (last[worker] - start[1].get(worker, 0)) if worker else 0.0
-    before, after = start[0], end[0]
-    share = {k: (after[k] - before[k]) / took for k in before
-             if before[k] is not None and after[k] is not None}
-    share["worker"] = worker_cpu / took
-    share["installer without the worker"] = share["installer"] - share["worker"]
-    share["UI thread"] = (end[1].get(pid, 0) - start[1].get(pid, 0)) / took
-    share["seconds"] = took
-    share["click to page"] = page - t_click
-    return share
+
+    def share(a, b):
+        (ta, pa, tha), (tb, pb, thb) = a, b
+        took = tb - ta
+        out = {k: (pb[k] - pa[k]) / took for k in pa if pa[k] is not None and pb.get(k) is not None}
+        # The worker may have ended between samples: its last value counts.
+        wb = max((th[worker] for t, _, th in samples if t <= tb and worker in th), default=0.0)
+        out["worker"] = (wb - tha.get(worker, 0.0)) / took if worker else 0.0
+        out["installer without the worker"] = out["installer"] - out["worker"]
+        out["UI thread"] = (thb.get(pid, 0) - tha.get(pid, 0)) / took
+        out["seconds"] = took
+        return out
+
+    def at(t):
+        return min(samples, key=lambda s: abs(s[0] - t))
+
+    result = share(samples[0], samples[-1])
+    result["click to page"] = page - t_click
+    end = min(page + 8.0, samples[-1][0] - 1.0)
+    result["steady"] = share(at(page + 0.5), at(end))
+    return result
 
 
 # --- report ----------------------------------------------------------------------------
@@ -898,11 +951,19 @@ def targets(data):
     w = data.get("wizard")
     if w:
         for page in ("welcome", "custom"):
-            v = w[page]["installer"] * 100
-            out.append((f"wizard idle on the {page} page under 1 % of a core", f"{v:.2f} %", v < 1))
-        v = w["progress"]["installer without the worker"] * 100
-        out.append(("progress page under 2 % of a core on top of the worker",
-                    f"{v:.2f} % (UI thread {w['progress']['UI thread'] * 100:.2f} %)", v < 2))
+            worst = max(w[page], key=lambda k: w[page][k]["installer"])
+            v = w[page][worst]["installer"] * 100
+            out.append((f"wizard idle on the {page} page under 1 % of a core",
+                        f"{v:.2f} % at most ({worst})", v < 1))
+        for key, place in (("progress", "cursor resting where it clicked"),
+                           ("progress_away", "cursor off the window")):
+            if key in w:
+                d = w[key]["steady"]
+                v = d["installer without the worker"] * 100
+                out.append((f"progress page under 2 % of a core on top of the worker, {place}",
+                            f"{v:.2f} % over the steady animation (UI thread "
+                            f"{d['UI thread'] * 100:.2f} %; whole page "
+                            f"{w[key]['installer without the worker'] * 100:.2f} %)", v < 2))
     return out
 
 
@@ -967,18 +1028,24 @@ def wizard_table(w):
         v = [x[key] for x in paint]
         lines.append(f"| {what} | {statistics.median(v):.3f} s ({min(v):.3f}-{max(v):.3f}, "
                      f"{len(v)} starts) |")
-    for page, what in (("welcome", "welcome page, idle"), ("custom", "custom page, idle"),
-                       ("progress", "progress page")):
-        d = w[page]
-        extra = ""
-        if page == "progress":
-            extra = (f"; worker {d['worker'] * 100:.2f} %, installer without the worker "
-                     f"{d['installer without the worker'] * 100:.2f} %, UI thread "
-                     f"{d['UI thread'] * 100:.2f} %")
-        helpers = ", ".join(f"{k} {d[k] * 100:.2f} %" for k in ("wineserver", "explorer.exe", "Xvfb")
-                            if k in d)
-        lines.append(f"| {what}, {d['seconds']:.1f} s | installer {d['installer'] * 100:.2f} % of a "
-                     f"core{extra}; {helpers} |")
+    def helpers(d):
+        return ", ".join(f"{k} {d[k] * 100:.2f} %" for k in ("wineserver", "explorer.exe", "Xvfb")
+                         if k in d)
+    for page, what in (("welcome", "welcome page, idle"), ("custom", "custom page, idle")):
+        for place, d in w[page].items():
+            lines.append(f"| {what}, {place}, {d['seconds']:.1f} s | installer "
+                         f"{d['installer'] * 100:.2f} % of a core (busiest thread "
+                         f"{d['busiest thread'] * 100:.2f} %); {helpers(d)} |")
+    for key, place in (("progress", "cursor resting where it clicked"),
+                       ("progress_away", "cursor taken off the window")):
+        if key not in w:
+            continue
+        for d, span in ((w[key], "whole page"), (w[key]["steady"], "steady animation")):
+            lines.append(f"| progress page of a quick install, {place}, {span}, "
+                         f"{d['seconds']:.1f} s | installer {d['installer'] * 100:.2f} % of a "
+                         f"core: worker {d['worker'] * 100:.2f} %, the rest "
+                         f"{d['installer without the worker'] * 100:.2f} % (UI thread "
+                         f"{d['UI thread'] * 100:.2f} %); {helpers(d)} |")
     return lines
 
 
