@@ -766,10 +766,15 @@ def wizard_part(build, paint_trials, idle_seconds):
                                             "settled": settled - t_spawn})
                     log(f"  wizard start {i}: mapped {mapped - t_spawn:.3f} painted "
                         f"{painted - t_spawn:.3f} settled {settled - t_spawn:.3f}")
-                if i < paint_trials:
-                    proc.kill()
-                    proc.wait()
-                    time.sleep(1.0)
+                proc.kill()
+                proc.wait()
+                time.sleep(1.0)
+            result["paint_anatomy"] = paint_anatomy(p, installer, scr, wz)
+            log(f"  start-up under perf: {result['paint_anatomy']}")
+            time.sleep(1.0)
+            # The instance whose pages are measured.
+            _, proc = start()
+            wid, rect, *_ = scr.wait_settled(lambda _: True, wz.PAGE_SIZE)
             pid = proc.pid
             helpers = helper_pids(p, display)
             win = {"rect": [rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]]}
@@ -822,6 +827,51 @@ def wizard_part(build, paint_trials, idle_seconds):
                     proc.wait()
             p.close()
     return result
+
+
+def paint_anatomy(p, installer, scr, wz):
+    """One more start of the wizard, under perf: the spans from process start to the
+    first painted welcome page (the "startinstall" reporter's wait among them) and the
+    installer's CPU time until then. A welcome page is already on the screen; this
+    start's window is told apart by its X window id."""
+    before = {w[0] for w in scr.windows(wz.PAGE_SIZE)}
+    data = os.path.join(LOGS, "perf-wizard-start.data")
+    offset = time.time() - time.monotonic()
+    perf = subprocess.Popen(["perf", "record", "-q", "-k", "mono", "-a", "-o", data, "-e",
+                             "sched:sched_switch,sched:sched_process_fork,sched:sched_process_exit",
+                             "--", "wine", installer], env=dict(p.env), stdout=p._log,
+                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    try:
+        _, _, _, mapped, painted, settled = scr.wait_settled(lambda w: w not in before,
+                                                             wz.PAGE_SIZE)
+    finally:
+        children = []
+        for t in os.listdir(f"/proc/{perf.pid}/task"):
+            with open(f"/proc/{perf.pid}/task/{t}/children") as f:
+                children += [int(x) for x in f.read().split()]
+        for c in children:
+            os.kill(c, 9)
+        perf.wait(60)
+    tl = Timeline(data)
+    main = main_process(tl, installer)
+    t0 = min(t for t, _, prev, nxt in tl.switches if main in (prev, nxt))
+    kids = tl.descendants(main)
+    rep = [g for g in kids if re.match(r"^ver.*\.tmp$", tl.comm.get(g, ""), re.IGNORECASE)]
+    painted -= offset
+    out = {"painted": painted - t0, "mapped": mapped - offset - t0}
+    if rep:
+        g = rep[0]
+        start = kids[g][0]
+        while kids[g][1] != main and kids[g][1] in kids:
+            g = kids[g][1]
+            start = kids[g][0]
+        end = tl.exits.get(rep[0], (painted,))[0]
+        out.update({"start_to_reporter": start - t0, "reporter": end - start,
+                    "reporter_to_paint": painted - end})
+    cpu = tl.cpu(t0, painted)
+    out["installer_cpu"] = sum(v for tid, v in cpu.items() if tl.tgid.get(tid) == main)
+    out["main_thread_cpu"] = cpu.get(main, 0.0)
+    return out
 
 
 def progress_page(pid, helpers, scr, win, welcome_id, wz, away=False):
@@ -1028,6 +1078,15 @@ def wizard_table(w):
         v = [x[key] for x in paint]
         lines.append(f"| {what} | {statistics.median(v):.3f} s ({min(v):.3f}-{max(v):.3f}, "
                      f"{len(v)} starts) |")
+    a = w.get("paint_anatomy")
+    if a:
+        lines.append(f"| one start under perf: process start .. reporter started / the "
+                     f"\"startinstall\" reporter (waited for, at most 1000 ms) / reporter ended "
+                     f".. first paint | {fmt(a.get('start_to_reporter'))} s / "
+                     f"{fmt(a.get('reporter'))} s / {fmt(a.get('reporter_to_paint'))} s; the "
+                     f"installer's CPU until the first paint {a['installer_cpu']:.3f} s (main "
+                     f"thread {a['main_thread_cpu']:.3f} s) |")
+
     def helpers(d):
         return ", ".join(f"{k} {d[k] * 100:.2f} %" for k in ("wineserver", "explorer.exe", "Xvfb")
                          if k in d)
