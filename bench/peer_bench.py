@@ -73,6 +73,25 @@ def run_logged(cmd, logname, env=None, cwd=ROOT):
     return time.monotonic() - t0
 
 
+LOAD = []  # the 1-minute load average before every timed run
+
+
+def ensure_packages():
+    """The Debian packages the benchmark needs beyond scripts/deps: the peers'
+    builders, perf, matplotlib. Installed when missing (as scripts/deps does)."""
+    want = ["nsis", "wixl", "python3-matplotlib", "linux-perf", "xdotool"]
+    missing = [p for p in want if subprocess.run(
+        ["dpkg-query", "-W", "-f=${Status}", p], capture_output=True,
+        text=True).stdout.find("install ok installed") < 0]
+    if missing:
+        log(f"installing {' '.join(missing)}")
+        sudo = [] if os.geteuid() == 0 else ["sudo"]
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(sudo + ["apt-get", "update", "-qq"], env=env)
+        subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"]
+                       + missing, env=env, check=True, stdout=subprocess.DEVNULL)
+
+
 # --- payloads and builds -------------------------------------------------------------
 
 def tree_stamp(build):
@@ -386,6 +405,7 @@ def verify(target, entries):
 
 def timed_run(p, c, entries, prefix_env):
     forget_install(p, c)
+    LOAD.append(os.getloadavg()[0])
     env = dict(prefix_env)
     env.update(c.env)
     logf = p._log
@@ -1211,6 +1231,7 @@ def main():
     ap.add_argument("--paint-trials", type=int, default=5)
     opts = ap.parse_args()
     parts = set(opts.parts.split(","))
+    ensure_packages()
     os.makedirs(opts.out, exist_ok=True)
     os.makedirs(LOGS, exist_ok=True)
     load0 = os.getloadavg()
@@ -1267,9 +1288,11 @@ def main():
         data["wizard"] = wizard_part(builds["1x"], opts.paint_trials, opts.idle_seconds)
 
     load1 = os.getloadavg()
+    during = (f", {min(LOAD):.2f}-{max(LOAD):.2f} (median {statistics.median(LOAD):.2f}) "
+              f"before the silent runs" if LOAD else "")
     data["header"] = (f"{winerig.wine_version()}; {os.cpu_count()} cores; {opts.runs} timed runs "
-                      f"per contender after one warm-up, interleaved; load average "
-                      f"{load0[0]:.2f} at the start, {load1[0]:.2f} at the end; "
+                      f"per contender after one warm-up, interleaved; 1-minute load average "
+                      f"{load0[0]:.2f} at the start, {load1[0]:.2f} at the end{during}; "
                       f"{datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}; "
                       f"{time.time() - t_start:.0f} s")
     data["targets"] = targets(data)
