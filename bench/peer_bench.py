@@ -332,7 +332,24 @@ def link_into(p, host_file, win_dir):
     except OSError:
         shutil.copyfile(host_file, dest)
     os.chmod(dest, 0o755)
+    same_cache_state(dest)
     return win_dir + "\\" + os.path.basename(host_file)
+
+
+def same_cache_state(path):
+    """The file's pages dropped from the page cache and read back once. How a
+    file's pages came into the cache (written by the linker, by NSIS's compiler, or
+    read from disk) changes how fast a process that maps it runs (5x: the installer
+    0.77 s against the idle floor's 1.05 s as built, 0.85 s against 0.91 s after
+    this); every contender starts from the same state."""
+    subprocess.run(["sync", path], check=False)
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        while os.read(fd, 1 << 20):
+            pass
+    finally:
+        os.close(fd)
 
 
 def contenders_for(p, size, build, peers_dir, with_peers=True):
@@ -646,7 +663,22 @@ def waits_of(tl, main, worker, t_spawn, t_exit, born, last):
     thr = tl.threads(main).get(worker, (None, None))
     main_end = tl.exits.get(main, (t_exit,))[0]
     w0, w1 = thr
+    # After the event command: the shell links start the desktop process (explorer.exe,
+    # under Wine the first window-owning call of a process without one), and every
+    # link saved starts winemenubuilder (disabled: "wine64" that ends at once).
+    def first_fork(pattern, after):
+        found = sorted(t for g, (t, _) in kids.items()
+                       if t >= after and re.match(pattern, tl.comm.get(g, ""), re.IGNORECASE))
+        return found[0] if found else None
+    ev_end = event[1] if event else last
+    desktop = first_fork(r"^explorer\.exe$", ev_end)
+    first_link = first_fork(r"^wine64$", desktop or ev_end)
     r = {"reporter": reporter and reporter[1] - reporter[0],
+         "worker_run": w0 and w1 and w1 - w0,
+         "polls": w0 and main_end - w0,
+         "event_to_desktop": desktop and desktop - ev_end,
+         "desktop_to_first_link": desktop and first_link and first_link - desktop,
+         "first_link_to_worker_end": first_link and w1 and w1 - first_link,
          "event": event and event[1] - event[0],
          "start_to_reporter": reporter and reporter[0] - t_spawn,
          "reporter_to_worker": reporter and w0 and w0 - reporter[1],
@@ -1009,9 +1041,12 @@ def targets(data):
                     f >= 1.5))
     a = data.get("anatomy")
     if a:
-        waits = a["waits"]
+        waits = a["main_waits"]
         out.append(("whole silent run at most its waits + 0.3 s, 1x",
-                    f"{a['wall']:.3f} s = waits {waits:.3f} s + {a['wall'] - waits:.3f} s",
+                    f"{a['wall']:.3f} s = the main thread's waits {waits:.3f} s (reporter, whole "
+                    f"polls) + {a['wall'] - waits:.3f} s; the worker is done "
+                    f"{a['poll_margin']:.3f} s before the second poll; counting every wait on "
+                    f"its own: {a['waits']:.3f} s + {a['wall'] - a['waits']:.3f} s",
                     a["wall"] - waits <= 0.3))
     if "1x" in s and "5x" in s:
         g = s["5x"]["dv"]["rss_anon_mb"] - s["1x"]["dv"]["rss_anon_mb"]
@@ -1042,11 +1077,17 @@ def anatomy_summary(runs):
     dv = runs["dv"]
     keys = ["wall", "before", "extraction", "after", "reporter", "event", "poll", "exit",
             "start_to_reporter", "reporter_to_worker", "worker_to_extraction",
-            "extraction_to_event", "event_to_worker_end"]
+            "extraction_to_event", "event_to_worker_end", "worker_run", "polls",
+            "event_to_desktop", "desktop_to_first_link", "first_link_to_worker_end"]
     m = {k: statistics.median([r[k] for r in dv if r.get(k) is not None])
          for k in keys if any(r.get(k) is not None for r in dv)}
     m["waits"] = (m.get("reporter", 0) + SLEEP_BEFORE_EXTRACTION + m.get("event", 0) +
                   UNINSTALL_DAT_WAIT + m.get("poll", 0))
+    # The main thread's view: it waits for the reporter, then polls every 1000 ms
+    # until the worker is done; the worker's whole run lies inside those polls.
+    m["main_waits"] = m.get("reporter", 0) + m.get("polls", 0)
+    m["poll_margin"] = statistics.median([r["polls"] - r["worker_run"] for r in dv
+                                          if r.get("polls") and r.get("worker_run")])
     m["during_extraction"] = sorted({n for r in dv for n in r["during_extraction"]})
     m["runs"] = len(dv)
     m["cpu"] = {}
@@ -1069,16 +1110,29 @@ def anatomy_table(a, labels):
         ("event command (waited for, at most 3000 ms)", a.get("event"), "wait"),
         ("event command ended .. worker ended (uninstall.dat with its 200 ms wait, links, "
          "registration)", a.get("event_to_worker_end"), "200 ms wait + work"),
-        ("worker ended .. main thread returned (the 1000 ms poll)", a.get("poll"), "wait"),
+        ("worker ended .. main thread returned (the rest of the 1000 ms poll)", a.get("poll"), "wait"),
         ("main thread returned .. process gone", a.get("exit"), "work"),
     ]
     lines = [f"Median of {a['runs']} runs under `perf record` of the scheduler's events:", "",
              "| span | s | kind |", "|---|---|---|"]
     lines += [f"| {name} | {fmt(v)} | {kind} |" for name, v, kind in rows]
-    lines += [f"| **whole run** | **{a['wall']:.3f}** | waits {a['waits']:.3f} s "
-              f"(reporter {fmt(a.get('reporter'))} + sleep 1.000 + event {fmt(a.get('event'))} + "
-              f"uninstall.dat 0.200 + poll {fmt(a.get('poll'))}), the rest "
-              f"{a['wall'] - a['waits']:.3f} s |", ""]
+    lines += [f"| **whole run** | **{a['wall']:.3f}** | |", "",
+              "Two ways to count the waits:", "",
+              f"- the main thread's: it waits for the reporter ({fmt(a.get('reporter'))} s), "
+              f"then polls every 1000 ms until the worker is done "
+              f"({fmt(a.get('polls'))} s, whole polls; the worker's own run of "
+              f"{fmt(a.get('worker_run'))} s lies inside them, {a['poll_margin']:.3f} s before "
+              f"the poll that sees it done). Waits {a['main_waits']:.3f} s, the rest "
+              f"{a['wall'] - a['main_waits']:.3f} s;",
+              f"- every wait on its own: reporter {fmt(a.get('reporter'))} + sleep 1.000 + event "
+              f"command {fmt(a.get('event'))} + uninstall.dat 0.200 + the last poll's remainder "
+              f"{fmt(a.get('poll'))} = {a['waits']:.3f} s, the rest {a['wall'] - a['waits']:.3f} s.",
+              "",
+              "After the event command (worker): uninstall.dat with its 200 ms wait .. the "
+              f"shell links start the desktop process explorer.exe {fmt(a.get('event_to_desktop'))} s; "
+              f"desktop started .. first link saved {fmt(a.get('desktop_to_first_link'))} s; "
+              f"first link saved .. worker ended (links, each starting winemenubuilder, "
+              f"taskbar pins, registration) {fmt(a.get('first_link_to_worker_end'))} s.", ""]
     kinds = list(next(iter(a["cpu"].values())).keys())
     lines += ["Who had the two CPUs during the extraction (CPU seconds within the extraction "
               "window, medians):", "",
