@@ -18,8 +18,9 @@ Parts:
            original mtimes but not their ctimes), peak RssAnon / RssFile / VmHWM of
            the installing process (/proc, every 10 ms), CPU time.
   small    the many-small-files payload: the installer against both floors.
-  anatomy  the installer at 1x under strace (process events only, seccomp-filtered,
-           so the file work runs untraced): the length of each fixed wait.
+  anatomy  the installer and the idle floor at 1x under `perf record` of the scheduler's
+           events (nothing of their own calls traced): the span of each wait, and who
+           had the CPUs during the extraction.
   wizard   the interactive installer under a private Xvfb: time from process start to
            the first painted welcome page; CPU over 10 s idle on the welcome page and
            on the custom page, and over the progress page of one quick install.
@@ -32,6 +33,7 @@ import datetime
 import hashlib
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -478,8 +480,6 @@ def med(runs, key):
 # file work runs at full speed. From them: the span of each process and thread the
 # installer starts (the reporter, the worker, the event command), and who had the two
 # CPUs during the extraction.
-
-import re  # noqa: E402
 
 _PERF_LINE = re.compile(r"^\s*(.*?)\s+(-?\d+)/(-?\d+)\s+\[(\d+)\]\s+([\d.]+):\s+sched:(\w+):\s+(.*)$")
 _SWITCH = re.compile(r"prev_comm=(.*?) prev_pid=(\d+) .*?==> next_comm=(.*?) next_pid=(\d+)")
