@@ -1246,7 +1246,7 @@ def plot(data, path):
 
 
 def write_report(data, out):
-    lines = [f"# Peer benchmark", "", data["header"], ""]
+    lines = ["# Peer benchmark", "", data["header"], ""]
     if data.get("targets"):
         lines += ["## Targets", "", "| target | measured | met |", "|---|---|---|"]
         lines += [f"| {t} | {m} | {'yes' if ok else '**no**'} |" for t, m, ok in data["targets"]]
