@@ -49,6 +49,11 @@ _x11.XDestroyImage = None  # a macro in Xlib; XFree on data and struct instead
 _x11.XFree.argtypes = [ctypes.c_void_p]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+# Windows come and go while the screen is read: an error about one that just went
+# away is ignored instead of ending the process (Xlib's default handler exits).
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+_x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+_x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
 _ZPIXMAP = 2
 _IS_VIEWABLE = 2
 _ALL_PLANES = 0xFFFFFFFF

@@ -33,9 +33,11 @@ void CPercentStatic::OnCreate() {
 }
 
 void CPercentStatic::SetPercent(int value) {
+  if (value == shown_) return;
   if (!FormatPercent(value, text_)) return;
   HDC dc = surface_.dc();
   if (!dc) return;
+  shown_ = value;
   if (!background_.IsNull())
     background_.BitBlt(dc, 0, 0, width_, height_, place_.left, place_.top, SRCCOPY);
   TextOutW(dc, PercentTextX(value), 0, text_.c_str(), static_cast<int>(text_.length()));

@@ -20,7 +20,9 @@ class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
   HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
               int controlId, void* createParam);
 
-  // Shows the value as a decimal number right away (callers pass 0 to 100).
+  // Shows the value as a decimal number right away (callers pass 0 to 100). The
+  // number already shown is not drawn again: the progress page sets it on every
+  // 30 ms tick, and a redraw is a round trip to the display each time.
   void SetPercent(int value);
   const wchar_t* text() const { return text_.c_str(); }
 
@@ -36,4 +38,5 @@ class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
   ControlSurface surface_;
   winui::Image background_;
   PercentText text_;
+  int shown_ = -1;  // the value on the screen, -1 before the first
 };

@@ -4,6 +4,12 @@
 #include "controls/png_resource.h"
 #include "controls/skin.h"
 
+namespace {
+// The hover time of the request renewed once the hover look is on: how late, at
+// most, a system that checks the cursor at the hover time notices the leave.
+constexpr DWORD kRestingHoverMs = 100;
+}  // namespace
+
 HWND CPngButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
                         DWORD exStyle, int controlId, int pictureId, int noBackground) {
   noBackground_ = noBackground;
@@ -19,6 +25,8 @@ HWND CPngButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWOR
   track_.hwndTrack = window;
   // 1 ms: the hover look follows as soon as the cursor rests at all.
   track_.dwHoverTime = 1;
+  resting_ = track_;
+  resting_.dwHoverTime = kRestingHoverMs;
   return window;
 }
 
@@ -70,9 +78,15 @@ bool CPngButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESUL
       SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
       // Hover and leave reports are one-shot, so the request is renewed on every move.
       TrackMouseEvent(&track_);
+      quickRequest_ = true;
       return true;
     case WM_MOUSEHOVER:
       if (frame_ == 0) ShowFrame(1);
+      // The leave report stays requested; a second hover report finds frame 1.
+      if (quickRequest_) {
+        quickRequest_ = false;
+        TrackMouseEvent(&resting_);
+      }
       return true;
     case WM_MOUSELEAVE:
       ShowFrame(0);

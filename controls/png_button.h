@@ -31,6 +31,12 @@ class CPngButton : public winui::StaticControlImpl<CPngButton> {
   bool PrepareBase();
 
   TRACKMOUSEEVENT track_ = {};
+  // Once the hover has been reported only the leave report is still wanted: the
+  // request is then renewed with a longer hover time, since a system may check the
+  // cursor at the request's hover time for as long as the cursor rests there
+  // (Wine does, every 10 ms for the 1 ms request).
+  TRACKMOUSEEVENT resting_ = {};
+  bool quickRequest_ = false;  // the 1 ms request is the one in force
   int noBackground_ = 0;
   int pictureId_ = 0;
   int controlId_ = 0;

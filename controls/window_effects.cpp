@@ -5,6 +5,23 @@ const POINT kDialogRegion[8] = {{0, 2},     {2, 0},     {298, 0}, {300, 2},
 const POINT kFinishRegion[8] = {{0, 2},    {2, 0},    {304, 0}, {306, 2},
                                 {306, 91}, {304, 93}, {2, 93},  {0, 91}};
 
+namespace {
+
+// A hidden window's controls get no mouse messages and keep their look. A hover or
+// leave request one of them still has in force is withdrawn: a system that checks
+// the cursor for it at the request's hover time (Wine does, until the cursor
+// moves) would otherwise go on checking behind the page that follows.
+void WithdrawMouseTracking(HWND window) {
+  TRACKMOUSEEVENT query = {sizeof(query), TME_QUERY, nullptr, 0};
+  if (!TrackMouseEvent(&query) || !query.hwndTrack) return;
+  if (query.hwndTrack != window && !IsChild(window, query.hwndTrack)) return;
+  query.cbSize = sizeof(query);
+  query.dwFlags = (query.dwFlags & (TME_HOVER | TME_LEAVE)) | TME_CANCEL;
+  TrackMouseEvent(&query);
+}
+
+}  // namespace
+
 bool StartFade(HWND window, int& fadeStep, UINT_PTR timerId, UINT intervalMs) {
   fadeStep = 0;
   return SetTimer(window, timerId, intervalMs, nullptr) != 0;
@@ -23,6 +40,7 @@ bool FadeTimerTick(HWND window, int& fadeStep, UINT_PTR timerId, FadeCurve curve
     case FadeEnd::kHide:
       KillTimer(window, timerId);
       ShowWindow(window, SW_HIDE);
+      WithdrawMouseTracking(window);
       break;
     case FadeEnd::kEndDialog:
       KillTimer(window, timerId);

@@ -26,14 +26,20 @@ bool ClearEntry(const wchar_t* path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// A new file at path, never an existing one. A second installer writing the same
-// folder can put its file there between the removal and the creation: one more
-// try, then the refusal stands.
+HANDLE CreateOnly(const wchar_t* path) {
+  return CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A new file at path, never an existing one. Where nothing stands yet (every file of
+// a first install) creating it is all there is to do; otherwise what stands there is
+// removed first. A second installer writing the same folder can put its file there
+// between the removal and the creation: one more try, then the refusal stands.
 HANDLE CreateNewFile(const wchar_t* path) {
+  HANDLE file = CreateOnly(path);
+  if (file != INVALID_HANDLE_VALUE) return file;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!ClearEntry(path)) return INVALID_HANDLE_VALUE;
-    HANDLE file =
-        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = CreateOnly(path);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return INVALID_HANDLE_VALUE;

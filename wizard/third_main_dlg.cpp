@@ -55,6 +55,8 @@ void ThirdMainDlg::ComposeBackground(ControlSurface& surface) { CThirdBkgnd::Com
 void ThirdMainDlg::DrawBar() {
   if (!windowDc_) return;
   const int runnerX = animation_.runnerX;
+  drawnX_ = runnerX;
+  drawnFrame_ = animation_.runnerFrame;
   int oldMode = SetStretchBltMode(windowDc_, COLORONCOLOR);
   const int height = kTrack.bottom - kTrack.top;
   if (runnerX <= 500) {
@@ -81,7 +83,8 @@ void ThirdMainDlg::AnimationTick() {
     return;
   }
   if (tick.setPercent) percent_.SetPercent(tick.percent);
-  DrawBar();
+  // The runner changes its frame every fourth tick and moves every twelfth.
+  if (animation_.runnerX != drawnX_ || animation_.runnerFrame != drawnFrame_) DrawBar();
 }
 
 void ThirdMainDlg::OnTimer(UINT_PTR timerId) {

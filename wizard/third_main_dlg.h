@@ -38,4 +38,7 @@ class ThirdMainDlg : public SkinnedDialog {
   // Taken once and kept for all bar drawing; it goes with the window (the page
   // never ends before the process does).
   HDC windowDc_ = nullptr;
+  // The runner as last drawn: a tick that moves nothing draws nothing.
+  int drawnX_ = -1;
+  int drawnFrame_ = -1;
 };
