@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The installer against the installers a user would pick instead, in one run.
 
-  /usr/bin/python3 bench/peer_bench.py [--runs 7] [--parts silent,small,anatomy,wizard]
+  /usr/bin/python3 bench/peer_bench.py [--runs 7] [--parts silent,small,source,anatomy,wizard]
 
 Builds (incrementally, all under build/bench/, never build/x86_64 or build/i686):
   1x     the demo payload (141 files, 55 MB)             scripts/build
@@ -21,6 +21,10 @@ Parts:
   anatomy  the installer and the idle floor at 1x under `perf record` of the scheduler's
            events (nothing of their own calls traced): the span of each wait, and who
            had the CPUs during the extraction.
+  source   the 5x payload written by bench/write_source.c in four ways (straight from
+           the mapped resource as the installer does, the same after its pages were
+           touched, through a 1 MB buffer filled by memcpy or by ReadFile): what the
+           source of a write costs, apart from everything else an installer does.
   wizard   the interactive installer under a private Xvfb: time from process start to
            the first painted welcome page; CPU over 10 s idle on the welcome page and
            on the custom page, and over the progress page of one quick install.
@@ -1258,6 +1262,12 @@ def write_report(data, out):
                   "process's peaks (/proc every 10 ms; peak RSS is VmHWM).", ""]
         for t in data["silent_tables"]:
             lines += t + [""]
+    if data.get("source"):
+        lines += ["## The source of a write", "",
+                  "The 5x payload (the installer's own resources, loaded as a data file) "
+                  "written to new files by `bench/write_source.c`, from the first creation to "
+                  "the last close; median (min-max) of the timed runs.", ""]
+        lines += source_table(data["source"], data.get("silent", {})) + [""]
     if data.get("anatomy"):
         lines += ["## The installer's silent run at 1x, span by span", ""]
         lines += anatomy_table(data["anatomy"], data["labels"]) + [""]
@@ -1273,12 +1283,95 @@ def write_report(data, out):
     return text
 
 
+# --- the source of a write ------------------------------------------------------------
+
+SOURCE_WAYS = (
+    ("mapped", "one WriteFile straight from the mapped resource (as the installer)"),
+    ("touched", "the same, every page of the resources read once before (untimed)"),
+    ("copied", "memcpy from the mapped resource into a 1 MB buffer, WriteFile from it"),
+    ("read", "ReadFile from the installer's file into a 1 MB buffer, WriteFile from it"),
+)
+
+
+def build_write_source():
+    out = os.path.join(BENCH, "write_source.exe")
+    src = os.path.join(ROOT, "bench", "write_source.c")
+    if not os.path.exists(out) or os.path.getmtime(out) < os.path.getmtime(src):
+        run_logged(["x86_64-w64-mingw32-gcc", "-O2", "-Wall", "-municode", "-o", out, src],
+                   "build-write-source.log")
+    return out
+
+
+def source_part(p, build, runs):
+    """The 5x installer's payload written in every way of SOURCE_WAYS, interleaved, one
+    warm-up each; every run verified file by file. {way: [seconds]}."""
+    entries = payload_entries(build)
+    exe = link_into(p, build_write_source(), r"C:\benchbin")
+    installer = link_into(p, os.path.join(build, "DVInstall64.exe"), r"C:\benchbin\source")
+    target = r"C:\bench\source"
+    times = {way: [] for way, _ in SOURCE_WAYS}
+
+    parent = os.path.dirname(p.unix(target))
+    if not os.path.isdir(parent):
+        os.makedirs(parent)
+        p.host_changed(parent)
+
+    def once(way):
+        if os.path.lexists(p.unix(target)):
+            winerig.remove_tree(p.unix(target))
+        os.sync()
+        time.sleep(0.3)
+        LOAD.append(os.getloadavg()[0])
+        # Output to a file: Wine's helper processes keep a pipe open past the program.
+        said = os.path.join(LOGS, "write-source.out")
+        with open(said, "w") as out:
+            rc = subprocess.run(["wine", exe, installer, target, way, str(len(entries))],
+                                env=p.env, stdout=out, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, timeout=300).returncode
+        with open(said) as f:
+            text = f.read()
+        if rc != 0:
+            raise RuntimeError(f"write_source {way}: exit {rc} {text[-500:]}")
+        for i, (rel, size, sha) in enumerate(entries):
+            if size == 0:
+                continue  # an empty payload file has no resource
+            f = os.path.join(p.unix(target), f"f{i:05d}")
+            if os.path.getsize(f) != size or hashlib.sha256(open(f, "rb").read()).hexdigest() != sha:
+                raise RuntimeError(f"write_source {way}: {rel} has other bytes")
+        return float(text.strip().splitlines()[-1])
+
+    ways = [w for w, _ in SOURCE_WAYS]
+    for way in ways:
+        once(way)
+    for i in range(runs):
+        for way in ways[i % len(ways):] + ways[:i % len(ways)]:
+            t = once(way)
+            times[way].append(t)
+            log(f"  source run {i + 1} {way:8s} {t:.3f}")
+    return times
+
+
+def source_table(times, silent):
+    lines = ["| way | s | against mapped |", "|---|---|---|"]
+    mapped = statistics.median(times["mapped"])
+    for way, label in SOURCE_WAYS:
+        v = times[way]
+        m = statistics.median(v)
+        lines.append(f"| {label} | {m:.3f} ({min(v):.3f}-{max(v):.3f}) | {m / mapped:.2f} |")
+    five = silent.get("5x", {})
+    for key, label in (("dv", "the installer's extraction"), ("nsis-store", "NSIS stored's extraction")):
+        if key in five:
+            lines.append(f"| {label} (silent part, for comparison) | {five[key]['extraction']:.3f} | "
+                         f"{five[key]['extraction'] / mapped:.2f} |")
+    return lines
+
+
 # --- main ------------------------------------------------------------------------------
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=int(os.environ.get("RUNS", 7)))
-    ap.add_argument("--parts", default="silent,small,anatomy,wizard")
+    ap.add_argument("--parts", default="silent,small,source,anatomy,wizard")
     ap.add_argument("--out", default=os.path.join(ROOT, "bench", "results"))
     ap.add_argument("--no-build", action="store_true", help="use build/bench as it is")
     ap.add_argument("--idle-seconds", type=float, default=10.0)
@@ -1297,7 +1390,7 @@ def main():
         peers = {k: os.path.join(BENCH, k, "peers") for k in ("1x", "5x", "small")}
     else:
         builds["1x"] = build_installer("1x")
-        if "silent" in parts:
+        if parts & {"silent", "source"}:
             builds["5x"] = build_installer("5x", *make_5x(builds["1x"]))
         if "small" in parts:
             builds["small"] = build_installer("small", make_small())
@@ -1335,6 +1428,9 @@ def main():
                                max(3, opts.runs // 2))
                 data["anatomy_runs"] = runs
                 data["anatomy"] = anatomy_summary(runs)
+            if "source" in parts:
+                log("the source of a write (5x)")
+                data["source"] = source_part(p, builds["5x"], opts.runs)
         finally:
             p.close()
     if "wizard" in parts:
