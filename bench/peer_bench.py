@@ -1192,7 +1192,12 @@ def plot(data, path):
     import matplotlib.pyplot as plt
     s = data["silent"]
     sizes = [k for k in ("1x", "5x", "small") if k in s]
-    fig, axes = plt.subplots(1, 3, figsize=(17, 5.5))
+    extra = [k for k in ("source", "wizard") if data.get(k)]
+    rows = 2 if extra else 1
+    fig, grid = plt.subplots(rows, 3, figsize=(18, 5.5 * rows), squeeze=False)
+    axes = list(grid.flat)
+    for ax in axes[3 + len(extra):]:
+        ax.axis("off")
     # Phases, stacked, per contender and size.
     ax = axes[0]
     labels, before, extraction, after = [], [], [], []
@@ -1244,6 +1249,43 @@ def plot(data, path):
     ax.set_xlabel("MB")
     ax.set_title("Installing process: peak memory")
     ax.legend(fontsize=7)
+    at = 3
+    if data.get("source"):
+        # The same bytes written four ways, against the installers' extraction at 5x.
+        ax = axes[at]
+        at += 1
+        labels = [w for w, _ in SOURCE_WAYS]
+        values = [statistics.median(data["source"][w]) for w in labels]
+        five = s.get("5x", {})
+        for key in ("dv", "nsis-store"):
+            if key in five:
+                labels.append(data["labels"][key])
+                values.append(five[key]["extraction"])
+        ax.barh(range(len(labels)), values, color=["#2ca02c"] * 4 + ["#d62728", "#ff7f0e"])
+        ax.set_yticks(list(range(len(labels))), labels, fontsize=7)
+        ax.invert_yaxis()
+        ax.set_xlabel("seconds (median)")
+        ax.set_title("5x: the source of a write / extraction")
+    if data.get("wizard"):
+        ax = axes[at]
+        w = data["wizard"]
+        labels, values = [], []
+        for page in ("welcome", "custom"):
+            for place, d in w[page].items():
+                labels.append(f"{page}, {place}")
+                values.append(d["installer"] * 100)
+        for key, place in (("progress", "cursor where it clicked"),
+                           ("progress_away", "cursor off the window")):
+            if key in w:
+                labels.append(f"progress, {place} (without the worker)")
+                values.append(w[key]["steady"]["installer without the worker"] * 100)
+        ax.barh(range(len(labels)), values, color="#17becf")
+        ax.set_yticks(list(range(len(labels))), labels, fontsize=7)
+        ax.invert_yaxis()
+        ax.axvline(1, color="k", linestyle="--", linewidth=0.8)
+        ax.axvline(2, color="k", linestyle=":", linewidth=0.8)
+        ax.set_xlabel("% of one core")
+        ax.set_title("Wizard: the installer's CPU (dashed 1 %, dotted 2 %)")
     fig.suptitle(data["header"], fontsize=9)
     fig.tight_layout()
     fig.savefig(path, dpi=90)
