@@ -47,23 +47,14 @@ bool CCheckButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRES
     case WM_MOUSEMOVE:
       SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
       return true;
-    case WM_LBUTTONUP: {
+    case WM_LBUTTONUP:
       checkState = 1 - (checkState % 2);
-      HDC dc = GetDC(hwnd_);
-      if (dc) {
-        surfaces_[checkState % 2 != 0 ? 1 : 0].CopyKeyedTo(dc);
-        ReleaseDC(hwnd_, dc);
-      }
+      ShownSurface().ShowNow(hwnd_, ControlSurface::Copy::kKeyed);
       PostClickNotification(hwnd_, controlId_);
       return true;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(hwnd_, &paint);
-      if (dc) surfaces_[checkState % 2 != 0 ? 1 : 0].CopyKeyedTo(dc);
-      EndPaint(hwnd_, &paint);
+    case WM_PAINT:
+      ShownSurface().Paint(hwnd_, ControlSurface::Copy::kKeyed);
       return true;
-    }
     default:
       return false;
   }

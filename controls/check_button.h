@@ -24,6 +24,8 @@ class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
 
  private:
   void BuildSurfaces(int left, int top, const wchar_t* text);
+  // The picture of the current state: [1] ticked, [0] clear.
+  const ControlSurface& ShownSurface() const { return surfaces_[checkState % 2 != 0 ? 1 : 0]; }
 
   COLORREF textColour_ = 0;
   ControlSurface surfaces_[2];

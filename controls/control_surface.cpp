@@ -83,3 +83,26 @@ void ControlSurface::CopyKeyedTo(HDC dest) const {
   if (dc_ && dest)
     GdiTransparentBlt(dest, 0, 0, width_, height_, dc_, 0, 0, width_, height_, kColourKey);
 }
+
+namespace {
+void CopyAs(const ControlSurface& surface, HDC dest, ControlSurface::Copy copy) {
+  if (copy == ControlSurface::Copy::kKeyed)
+    surface.CopyKeyedTo(dest);
+  else
+    surface.CopyTo(dest);
+}
+}  // namespace
+
+void ControlSurface::ShowNow(HWND window, Copy copy) const {
+  HDC dest = GetDC(window);
+  if (!dest) return;
+  CopyAs(*this, dest, copy);
+  ReleaseDC(window, dest);
+}
+
+void ControlSurface::Paint(HWND window, Copy copy) const {
+  PAINTSTRUCT paint;
+  HDC dest = BeginPaint(window, &paint);
+  if (dest) CopyAs(*this, dest, copy);
+  EndPaint(window, &paint);
+}

@@ -47,6 +47,13 @@ class ControlSurface {
   // TransparentBlt to (0, 0) with white as the key: pure white pixels stay unpainted.
   void CopyKeyedTo(HDC dest) const;
 
+  // The whole surface onto window's client area at (0, 0), plain or keyed:
+  // ShowNow at once through a device context of the window, Paint as the
+  // answer to WM_PAINT (it validates the window even when nothing is drawn).
+  enum class Copy { kPlain, kKeyed };
+  void ShowNow(HWND window, Copy copy = Copy::kPlain) const;
+  void Paint(HWND window, Copy copy = Copy::kPlain) const;
+
  private:
   HDC dc_ = nullptr;
   HBITMAP bitmap_ = nullptr;

@@ -41,11 +41,7 @@ void CPercentStatic::SetPercent(int value) {
   if (!background_.IsNull())
     background_.BitBlt(dc, 0, 0, width_, height_, place_.left, place_.top, SRCCOPY);
   TextOutW(dc, PercentTextX(value), 0, text_.c_str(), static_cast<int>(text_.length()));
-  HDC window = GetDC(hwnd_);
-  if (window) {
-    surface_.CopyTo(window);
-    ReleaseDC(hwnd_, window);
-  }
+  surface_.ShowNow(hwnd_);
 }
 
 bool CPercentStatic::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
@@ -54,13 +50,9 @@ bool CPercentStatic::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LR
     case WM_CREATE:
       OnCreate();
       return true;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(hwnd_, &paint);
-      if (dc) surface_.CopyTo(dc);
-      EndPaint(hwnd_, &paint);
+    case WM_PAINT:
+      surface_.Paint(hwnd_);
       return true;
-    }
     default:
       return false;
   }

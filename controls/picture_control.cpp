@@ -26,13 +26,6 @@ void ComposePicture(HWND control, ControlSurface& surface, PictureLook look, int
 }
 
 void PaintPicture(HWND control, const ControlSurface& surface, PictureLook look) {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(control, &paint);
-  if (dc) {
-    if (look == PictureLook::kOnPageBackground)
-      surface.CopyTo(dc);
-    else
-      surface.CopyKeyedTo(dc);
-  }
-  EndPaint(control, &paint);
+  surface.Paint(control, look == PictureLook::kOnPageBackground ? ControlSurface::Copy::kPlain
+                                                                : ControlSurface::Copy::kKeyed);
 }

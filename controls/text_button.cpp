@@ -32,22 +32,13 @@ bool CTextButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESU
     case WM_MOUSEMOVE:
       SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // IDC_HAND
       return true;
-    case WM_LBUTTONUP: {
-      HDC dc = GetDC(hwnd_);
-      if (dc) {
-        surface_.CopyTo(dc);
-        ReleaseDC(hwnd_, dc);
-      }
+    case WM_LBUTTONUP:
+      surface_.ShowNow(hwnd_);
       PostClickNotification(hwnd_, controlId_);
       return true;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(hwnd_, &paint);
-      if (dc) surface_.CopyTo(dc);
-      EndPaint(hwnd_, &paint);
+    case WM_PAINT:
+      surface_.Paint(hwnd_);
       return true;
-    }
     default:
       return false;
   }

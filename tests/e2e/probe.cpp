@@ -121,26 +121,27 @@ REGSAM ViewFlag(const std::wstring& view) {
   return view == L"64" ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
 }
 
-void RegistryKey(const std::vector<std::wstring>& a, Json& out) {
-  HKEY root, key;
+// Opens the key named by a[1] (view "32" or "64"), a[2] (root) and a[3] (path)
+// for reading; out says whether it exists, or "usage" when an argument is missing.
+bool OpenNamedKey(const std::vector<std::wstring>& a, Json& out, HKEY& key) {
+  HKEY root;
   if (a.size() < 4 || !ParseRoot(a[2], root)) {
     out.Str("error", "usage");
-    return;
+    return false;
   }
   LONG rc = RegOpenKeyExW(root, a[3].c_str(), 0, KEY_READ | ViewFlag(a[1]), &key);
   out.Bool("exists", rc == ERROR_SUCCESS);
-  if (rc == ERROR_SUCCESS) RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+void RegistryKey(const std::vector<std::wstring>& a, Json& out) {
+  HKEY key;
+  if (OpenNamedKey(a, out, key)) RegCloseKey(key);
 }
 
 void RegistryValues(const std::vector<std::wstring>& a, Json& out) {
-  HKEY root, key;
-  if (a.size() < 4 || !ParseRoot(a[2], root)) {
-    out.Str("error", "usage");
-    return;
-  }
-  LONG rc = RegOpenKeyExW(root, a[3].c_str(), 0, KEY_READ | ViewFlag(a[1]), &key);
-  out.Bool("exists", rc == ERROR_SUCCESS);
-  if (rc != ERROR_SUCCESS) return;
+  HKEY key;
+  if (!OpenNamedKey(a, out, key)) return;
   Json values;
   for (DWORD i = 0;; ++i) {
     wchar_t name[16384];
