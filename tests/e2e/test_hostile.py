@@ -159,6 +159,28 @@ def file_symlink_expect(p):
     return with_canaries(product.incomplete(p, p.rig.build, D, [("dvcore.dll", 1920)]))
 
 
+SHARE_FOLDER = r"C:\Shares\server-share"
+UNC_DIR = r"\\server\share\DroVan"
+
+
+def share():
+    """The share \\\\server\\share as Wine maps one (dosdevices/unc/server/share),
+    here onto a folder of the prefix."""
+    def make(p):
+        unc = os.path.join(p.path, "dosdevices", "unc", "server")
+        os.makedirs(unc, exist_ok=True)
+        os.symlink(os.path.relpath(host(p, SHARE_FOLDER), unc), os.path.join(unc, "share"))
+    return host_step(make)
+
+
+def unc_expect(p):
+    s = product.installed(p, p.rig.build, UNC_DIR, client=False)
+    # The same files, seen through the folder the share is.
+    for rel, data, _ in product.payload(p.rig.build):
+        s.file(SHARE_FOLDER + "\\DroVan\\" + rel, PRESENT)
+    return with_canaries(s)
+
+
 USER_DIR = r"C:\users\Public\Documents\Mine"
 USER_FILES = {USER_DIR + r"\data\save.dat": b"save", USER_DIR + r"\log\diary.txt": b"diary",
               USER_DIR + r"\config\mine.json": b"{}", USER_DIR + r"\user.ini": b"[me]"}
@@ -327,6 +349,8 @@ SCENARIOS = [
              setup=[canaries()]),
     Scenario("target share root \\\\server\\share\\", args("\\\\server\\share\\"), refused(),
              setup=[canaries()]),
+    Scenario("a folder below a share \\\\server\\share\\DroVan: installed there", args(UNC_DIR),
+             unc_expect, setup=[canaries(), plant(("mkdir", SHARE_FOLDER)), share()]),
     Scenario("target of 10 000 characters", args("C:\\" + "x" * 10000), refused(),
              setup=[canaries()]),
     Scenario("target with an unpaired surrogate", ["/s", "x", b"C:\\Games\\\xed\xa0\x80x", "0"],
