@@ -170,10 +170,16 @@ class Wizard:
 
     # --- input --------------------------------------------------------------------
 
-    def click(self, window, point, settle=0.6):
+    @staticmethod
+    def point_at(window, point, rest=0.15):
+        """Moves the cursor to a window point and lets it rest there; the screen point."""
         x, y = window["rect"][0] + point[0], window["rect"][1] + point[1]
         xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.15)
+        time.sleep(rest)
+        return x, y
+
+    def click(self, window, point, settle=0.6):
+        self.point_at(window, point)
         xdotool("click", "1")
         time.sleep(settle)
 
@@ -183,21 +189,15 @@ class Wizard:
 
     def press_release(self, window, press, release):
         """Presses the left button at one window point and releases it at another."""
-        x, y = window["rect"][0] + press[0], window["rect"][1] + press[1]
-        xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.15)
+        self.point_at(window, press)
         xdotool("mousedown", "1")
         time.sleep(0.2)
-        x, y = window["rect"][0] + release[0], window["rect"][1] + release[1]
-        xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.2)
+        self.point_at(window, release, rest=0.2)
         xdotool("mouseup", "1")
         time.sleep(0.6)
 
     def double_click(self, window, point, settle=0.6):
-        x, y = window["rect"][0] + point[0], window["rect"][1] + point[1]
-        xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.15)
+        self.point_at(window, point)
         xdotool("click", "--repeat", "2", "--delay", "60", "1")
         time.sleep(settle)
 
@@ -207,9 +207,7 @@ class Wizard:
         return Watch(self, size_wh, seconds)
 
     def drag(self, window, start, delta):
-        x, y = window["rect"][0] + start[0], window["rect"][1] + start[1]
-        xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.15)
+        x, y = self.point_at(window, start)
         xdotool("mousedown", "1")
         time.sleep(0.2)
         for i in range(1, 6):
