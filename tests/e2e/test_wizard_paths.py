@@ -133,34 +133,37 @@ def cancels(ctx):
 def client_prompts(ctx):
     # The custom page, install button: its own text; a press on "退出" released
     # on the dialog's surface answers nothing; "退出" ends with 0 and no event.
-    w = ctx.start()
-    page = w.custom_page(w.page())
-    client = start_client(ctx)
-    w.click_control(page, L.CUSTOM["install"].id)
-    dlg = prompt(ctx, w, CUSTOM_PROMPT, "install button")
-    time.sleep(0.5)
-    ctx.shot("wizard-client-prompt", dlg)
-    w.press_release(dlg, DIALOG_TWO["quit"], (2, 0))
-    ctx.expect(any(x["hwnd"] == dlg["hwnd"] for x in w.windows()),
-               "a release on the prompt's surface answered it")
-    w.click(dlg, DIALOG_TWO["quit"])
-    rc = w.wait_exit(30)
-    ctx.expect(rc == 0, f"prompt declined after the install button: exit code {rc}")
-    ctx.expect(cancels(ctx) == 0, "the custom page's prompt reported a cancel event")
-    stop_client(client)
+    def install_button(w, page):
+        w.click_control(page, L.CUSTOM["install"].id)
 
+    def surface_release(w, dlg):
+        time.sleep(0.5)
+        ctx.shot("wizard-client-prompt", dlg)
+        w.press_release(dlg, DIALOG_TWO["quit"], (2, 0))
+        ctx.expect(any(x["hwnd"] == dlg["hwnd"] for x in w.windows()),
+                   "a release on the prompt's surface answered it")
+
+    def enter(w, page):
+        w.click(page, CUSTOM["edit"], settle=0.3)
+        w.key("Return")
+
+    def decline_on_custom_page(trigger, label, want_rc, before_quit=None):
+        w = ctx.start()
+        page = w.custom_page(w.page())
+        client = start_client(ctx)
+        trigger(w, page)
+        dlg = prompt(ctx, w, CUSTOM_PROMPT, label)
+        if before_quit:
+            before_quit(w, dlg)
+        w.click(dlg, DIALOG_TWO["quit"])
+        rc = w.wait_exit(30)
+        ctx.expect(rc == want_rc, f"prompt declined after {label}: exit code {rc}")
+        ctx.expect(cancels(ctx) == 0, "the custom page's prompt reported a cancel event")
+        stop_client(client)
+
+    decline_on_custom_page(install_button, "the install button", 0, surface_release)
     # The custom page, Enter: declined, the process ends with 1.
-    w = ctx.start()
-    page = w.custom_page(w.page())
-    client = start_client(ctx)
-    w.click(page, CUSTOM["edit"], settle=0.3)
-    w.key("Return")
-    dlg = prompt(ctx, w, CUSTOM_PROMPT, "Enter")
-    w.click(dlg, DIALOG_TWO["quit"])
-    rc = w.wait_exit(30)
-    ctx.expect(rc == 1, f"prompt declined after Enter: exit code {rc}")
-    ctx.expect(cancels(ctx) == 0, "the custom page's prompt reported a cancel event")
-    stop_client(client)
+    decline_on_custom_page(enter, "Enter", 1)
 
     # Quick install asks again: a client started after the welcome window opened.
     w = ctx.start()
