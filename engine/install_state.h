@@ -6,22 +6,15 @@
 #include <atomic>
 
 #include "base/fixed_str.h"
-
-// How the worker's run ended; written before installDone, so a reader that saw
-// installDone true sees it.
-enum class InstallOutcome {
-  kComplete,           // every payload file written, registered, links created
-  kTargetRefused,      // the directory may not be installed into: nothing was done
-  kPayloadIncomplete,  // some payload files could not be written (install.log names
-                       // them); no registration and no links
-};
+#include "engine/install_request.h"
 
 struct InstallState {
   PathA targetDir;  // code page 936
   bool createShortcuts;
   bool autorun;
   bool silent;
-  InstallOutcome outcome;
+  InstallOutcome outcome;  // written before installDone, so a reader that saw
+                           // installDone true sees it
   std::atomic<bool> installDone;
 };
 
@@ -30,6 +23,13 @@ extern InstallState installState;
 // The one way the start-up code and the pages choose the directory, before the
 // worker starts (the worker writes its final form back once, at its end).
 void ChooseTargetDir(const PathA& dir);
+
+// The worker's request from the choices the run forms and pages made.
+InstallRequest RequestFromState(INT_PTR interactive);
+
+// The worker's result: targetDir takes its final form, then outcome, then
+// installDone (release).
+void PublishInstallResult(const InstallResult& result);
 
 // Puts every field back to its initial value from the manifest.
 void ResetInstallState();

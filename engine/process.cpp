@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "base/text.h"
-#include "engine/install_state.h"
 #include "engine/path_logic.h"
 
 namespace {
@@ -43,10 +42,10 @@ void RunProcessWaitW(const wchar_t* commandLine) {
     WaitAndClose(process, 3000);
 }
 
-void LaunchInstalledProgram(const wchar_t* fileName) {
+void LaunchInstalledProgram(const PathA& installDir, const wchar_t* fileName) {
   // The separator test is trail-byte aware: "C:\Games\DV乗" ends in byte 0x5C
   // and still needs its "\"; a refused "\" starts nothing.
-  PathA& dir = installState.targetDir;
+  PathA dir = installDir;
   if (dir.empty() || (!EndsWithSeparator(dir.c_str()) && !dir.append('\\'))) return;
   PathW path;
   if (!GbkToWide(dir.c_str(), path) || !path.append(fileName)) return;

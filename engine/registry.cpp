@@ -6,7 +6,6 @@
 
 #include "base/text.h"
 #include "engine/install_log.h"
-#include "engine/install_state.h"
 #include "engine/install_dirs.h"
 #include "engine/path_logic.h"
 #include "manifest/manifest.h"
@@ -69,7 +68,7 @@ void SetRegistryString(const char* rootName, const wchar_t* subKey, const wchar_
   if (key) RegCloseKey(key);
 }
 
-void WriteRegistration(const InstallDirs& dirs) {
+void WriteRegistration(const InstallDirs& dirs, bool autorun) {
   const char* dir = dirs.backslashed.c_str();
   FixedWStr<1000> uninstallKey;
   PathW displayName;
@@ -100,7 +99,7 @@ void WriteRegistration(const InstallDirs& dirs) {
   SetRegistryString("HKLM", u, L"URLInfoAbout", kManifest.vendorSiteAddress);
   SetRegistryString("HKLM", u, L"URLUpdateInfo", kManifest.vendorSiteAddress);
   SetRegistryString("HKLM", u, L"HelpLink", kManifest.vendorSiteAddress);
-  if (!installState.autorun) return;
+  if (!autorun) return;
   SetNarrowValue(kRunKey, L"drovan", runValue, clientOk && runOk);
 }
 

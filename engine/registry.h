@@ -16,7 +16,7 @@ void SetRegistryString(const char* rootName, const wchar_t* subKey, const wchar_
 
 struct InstallDirs;
 // The registration step: Uninstall entry, maker key, Run value when autorun.
-void WriteRegistration(const InstallDirs& dirs);
+void WriteRegistration(const InstallDirs& dirs, bool autorun);
 
 // True when HKLM\SOFTWARE\velmo exists (an earlier install of the maker).
 bool MakerKeyExists();

@@ -154,27 +154,24 @@ void RunEventCommands(const InstallDirs& dirs) {
   }
 }
 
-void Finish(InstallOutcome outcome) {
-  installState.outcome = outcome;
-  installState.installDone.store(true, std::memory_order_release);
-}
-
 }  // namespace
 
-DWORD WINAPI InstallWorker(LPVOID parameter) {
-  const INT_PTR interactive = reinterpret_cast<INT_PTR>(parameter);
+InstallResult RunInstall(const InstallRequest& request) {
+  InstallResult result = {};
 
   // The directory is resolved and judged once, before any step: a drive root,
   // the Windows directory or a text that resolves to either is never installed
   // into, and nothing later moves the install elsewhere (the removal of a tree
   // changes the current directory).
-  TrimTrailingBlanks(installState.targetDir);
+  PathA chosen = request.targetDir;
+  TrimTrailingBlanks(chosen);
+  result.targetDir.assign(chosen);
   PathA full;
   InstallDirs dirs;
-  if (ResolveInstallDir(installState.targetDir.c_str(), full) != InstallDirVerdict::kAllowed ||
+  if (ResolveInstallDir(chosen.c_str(), full) != InstallDirVerdict::kAllowed ||
       !MakeInstallDirs(full, dirs)) {
-    Finish(InstallOutcome::kTargetRefused);
-    return 0;
+    result.outcome = InstallOutcome::kTargetRefused;
+    return result;
   }
   const bool previousInstall = HoldsPreviousInstall(dirs);
 
@@ -192,28 +189,24 @@ DWORD WINAPI InstallWorker(LPVOID parameter) {
   // client may not start, and the caller learns it from the outcome.
   if (payload.failed == 0) {
     CreateStartMenuShortcuts(dirs);
-    WriteRegistration(dirs);
+    WriteRegistration(dirs, request.autorun);
     WriteSalesIdentifier(dirs.wideAsGiven.c_str());
-    if (installState.silent) {
+    if (request.silent) {
       CreateDesktopAndTaskbarShortcuts(dirs);
-    } else if (installState.createShortcuts && interactive != 0) {
+    } else if (request.createShortcuts && request.interactive != 0) {
       CreateDesktopAndTaskbarShortcuts(dirs);
       RunIconAnimationTool(dirs);
     }
   }
 
-  // The one write-back: the final form, which the client start reads.
-  installState.targetDir.clear();
-  if (!installState.targetDir.assign(dirs.backslashed)) installState.targetDir.clear();
-  Finish(payload.failed == 0 ? InstallOutcome::kComplete : InstallOutcome::kPayloadIncomplete);
-  return 0;
+  // The final form, which the client start reads.
+  result.targetDir.assign(dirs.backslashed);
+  result.outcome =
+      payload.failed == 0 ? InstallOutcome::kComplete : InstallOutcome::kPayloadIncomplete;
+  return result;
 }
 
-bool StartInstallWorker(INT_PTR interactive) {
-  HANDLE thread = CreateThread(nullptr, 0, InstallWorker, reinterpret_cast<LPVOID>(interactive),
-                               0, nullptr);
-  if (!thread) return false;
-  // Nothing waits on the worker's handle; installDone is the only signal.
-  CloseHandle(thread);
-  return true;
+DWORD WINAPI InstallWorker(LPVOID request) {
+  PublishInstallResult(RunInstall(*static_cast<const InstallRequest*>(request)));
+  return 0;
 }

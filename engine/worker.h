@@ -1,8 +1,17 @@
-// The install, start to end, on a thread of its own.
+// The install, start to end: one request in, one result out.
 #pragma once
 #include <windows.h>
 
-// Thread procedure; the parameter is the pointer-sized `interactive` value.
-DWORD WINAPI InstallWorker(LPVOID interactive);
-// Starts InstallWorker on a new thread with the default stack size.
-bool StartInstallWorker(INT_PTR interactive);
+#include "engine/install_request.h"
+
+// Every step of the install, on the calling thread.
+InstallResult RunInstall(const InstallRequest& request);
+
+// Thread procedure: runs the request it points to and publishes the result in
+// InstallState (installDone last).
+DWORD WINAPI InstallWorker(LPVOID request);
+
+// Starts InstallWorker on a new thread with the default stack size, on a copy of
+// request (one install per process). False when no thread could be started:
+// nothing was installed and nothing will publish a result.
+[[nodiscard]] bool StartInstallWorker(const InstallRequest& request);

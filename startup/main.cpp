@@ -67,7 +67,7 @@ ExitCode RunSilent(RunForm form, wchar_t** argv) {
   installState.autorun = false;
   installState.silent = true;
   INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
-  if (!StartInstallWorker(parameter)) return ExitCode::kWorkerNotStarted;
+  if (!StartInstallWorker(RequestFromState(parameter))) return ExitCode::kWorkerNotStarted;
   WaitForWorker();
   switch (installState.outcome) {
     case InstallOutcome::kComplete: break;
@@ -76,7 +76,7 @@ ExitCode RunSilent(RunForm form, wchar_t** argv) {
   }
   bool launch = (form == RunForm::kS6 || form == RunForm::kS5) ? ReadIntArgument(argv[4]) == 1
                                                                 : kManifest.launchAfterInstall;
-  if (launch) LaunchInstalledProgram(L"drovan.exe");
+  if (launch) LaunchInstalledProgram(installState.targetDir, L"drovan.exe");
   return ExitCode::kEntryPoint;
 }
 

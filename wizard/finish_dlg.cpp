@@ -2,6 +2,7 @@
 
 #include "controls/skin.h"
 #include "controls/window_effects.h"
+#include "engine/install_state.h"
 #include "engine/process.h"
 #include "manifest/manifest.h"
 #include "wizard/page_common.h"
@@ -42,7 +43,7 @@ void CFinishDlg::OnFadeEnd(UINT_PTR timerId) {
     return;
   }
   ShowWindow(hwnd_, SW_HIDE);
-  if (kManifest.launchAfterInstall) LaunchInstalledProgram(L"drovan.exe");
+  if (kManifest.launchAfterInstall) LaunchInstalledProgram(installState.targetDir, L"drovan.exe");
   EndProcess(ExitCode::kFinished);
 }
 

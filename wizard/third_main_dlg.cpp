@@ -5,6 +5,7 @@
 #include "engine/install_state.h"
 #include "engine/worker.h"
 #include "wizard/finish_dlg.h"
+#include "wizard/message_box.h"
 #include "wizard/page_backgrounds.h"
 #include "wizard/page_common.h"
 #include "wizard_layout.h"
@@ -12,6 +13,7 @@
 namespace {
 constexpr WORD kTemplate = 131;
 constexpr UINT_PTR kAnimationTimer = 2010;
+const wchar_t kWorkerNotStartedMessage[] = L"无法开始安装\n请关闭其他程序后重新运行安装程序";
 constexpr FadeTimer kFades[] = {
     {kFadeInTimer, FadeCurve::kPageIn, FadeFinish::kStopTimer},
     {kFadeOutHideTimer, FadeCurve::kPageOut, FadeFinish::kStopTimer},
@@ -46,7 +48,7 @@ void ThirdMainDlg::OnInitDialog() {
   percent_.Create(hwnd_, progress::kPercent.rect, progress::kPercent.name, kPictureVisible, 0,
                   progress::kPercent.id, nullptr);
   percent_.SetPercent(0);
-  StartInstallWorker(1);
+  workerStarted_ = StartInstallWorker(RequestFromState(1));
   animation_.animX = 0;
 }
 
@@ -93,6 +95,13 @@ void ThirdMainDlg::OnTimer(UINT_PTR timerId) {
 
 void ThirdMainDlg::OnFadeEnd(UINT_PTR timerId) {
   if (timerId == kFadeInTimer) {
+    if (!workerStarted_) {
+      // Nothing will ever finish: the page says so instead of holding at 94 %,
+      // and the run ends as a silent one would.
+      ShowSkinnedMessage(kWorkerNotStartedMessage, MB_OK, hwnd_);
+      EndProcess(ExitCode::kWorkerNotStarted);
+      return;
+    }
     SetTimer(hwnd_, kAnimationTimer, 30, nullptr);
   } else if (timerId == kFadeOutHideTimer) {
     // The page stays underneath, fully transparent, until the process ends.

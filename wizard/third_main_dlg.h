@@ -38,6 +38,9 @@ class ThirdMainDlg : public SkinnedDialog {
   // Taken once and kept for all bar drawing; it goes with the window (the page
   // never ends before the process does).
   HDC windowDc_ = nullptr;
+  // False when no worker thread could be started: the page then says so and
+  // ends the run once it has faded in.
+  bool workerStarted_ = false;
   // The runner as last drawn: a tick that moves nothing draws nothing.
   int drawnX_ = -1;
   int drawnFrame_ = -1;

@@ -10,3 +10,14 @@ target_link_options(uiprobe PRIVATE -municode -mconsole)
 # winmm: a finer timer for the pixel-sampling waits.
 target_link_libraries(uiprobe PRIVATE winmm)
 set_target_properties(probe uiprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+if(DV_TESTS)
+  # The installer whose worker thread cannot be started: worker_not_started.cpp
+  # comes before the engine library, so the linker never takes the engine's own.
+  add_executable(dvinstall_noworker WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/worker_not_started.cpp
+                 $<TARGET_OBJECTS:dvinstall_resources>)
+  target_link_options(dvinstall_noworker PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
+  target_link_libraries(dvinstall_noworker PRIVATE dvcore)
+  set_target_properties(dvinstall_noworker PROPERTIES OUTPUT_NAME DVInstallNoWorker
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()

@@ -10,10 +10,12 @@ import time
 import product
 import winerig
 import wizard as wz
+from machine import ABSENT
 from wizard import DIALOG_ONE, DIALOG_TWO, L, QUIT
 
 PROMPT = "安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
 ALREADY = "云梭国际版安装程序已经在运行\n只能运行一个"
+NO_WORKER = "无法开始安装\n请关闭其他程序后重新运行安装程序"
 
 
 def untouched(ctx, cancels, starts=1):
@@ -152,12 +154,36 @@ def second_instance(ctx):
     return None, rc
 
 
+def worker_not_started(ctx):
+    # The installer built with a worker thread that cannot be started.
+    exe = os.path.join(ctx.build, "tests", "DVInstallNoWorker.exe")
+    rc_silent, _ = ctx.p.wine(exe, ["/s", "x", r"C:\NoWorker", "0"])
+    ctx.expect(rc_silent == 3, f"silent run ended with {rc_silent}")
+    w = ctx.start(installer=exe)
+    page = w.page()
+    w.click(page, wz.WELCOME["quick"])
+    dlg = w.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE and wz.dialog_text(x) == NO_WORKER,
+                     "the message of a worker that cannot be started", timeout=30)
+    buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
+    ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
+    w.click(dlg, DIALOG_ONE["continue"])
+    rc = w.wait_exit(30)
+    s = product.nothing_installed(ctx.p, product.default_dir(ctx.p), reporter=None)
+    s.file(r"C:\NoWorker", ABSENT)
+    s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
+    s.reporter_copies = None
+    s.exit = 3
+    return s, rc
+
+
 SCENARIOS = [
     ("quit dialog: keys leave it open, continue goes on, quit ends with 0", quit_dialog),
     ("running client, Yes: closed with wParam 1, install goes on", running_client_yes),
     ("running client, No: start and cancel events, no window", running_client_no),
     ("a look-alike mark holding another handle is ignored", look_alike_ignored),
     ("second instance: message, exit 1; a silent run is not blocked", second_instance),
+    ("a worker that cannot be started: the progress page says so, exit 3; silent exit 3",
+     worker_not_started),
 ]
 
 if __name__ == "__main__":

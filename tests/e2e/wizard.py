@@ -353,10 +353,10 @@ class Ctx:
         self.wizards = []
         self.errors = []
 
-    def start(self, args=(), env=None, exe_name=None):
+    def start(self, args=(), env=None, exe_name=None, installer=None):
         # What the scenario made in the prefix from the host side goes to the Wine user.
         self.p.host_changed()
-        w = Wizard(self.p, self.installer, self.uiprobe, args, env, exe_name)
+        w = Wizard(self.p, installer or self.installer, self.uiprobe, args, env, exe_name)
         self.wizards.append(w)
         return w
 
