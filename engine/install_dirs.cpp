@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/text.h"
-#include "engine/registry.h"
+#include "engine/registry_read.h"
 #include "manifest/manifest.h"
 
 InstallDirVerdict ResolveInstallDir(const char* text, PathA& full) {
@@ -53,40 +53,19 @@ bool MakeInstallDirs(const PathA& full, InstallDirs& dirs) {
 
 namespace {
 
-// A REG_SZ or REG_EXPAND_SZ value of at most 259 characters; anything else is
-// no answer.
-bool ReadPathValue(const wchar_t* subKey, const wchar_t* name, PathW& out) {
-  out.clear();
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ | kRegView, &key) != ERROR_SUCCESS)
-    return false;
-  DWORD type = 0;
-  DWORD size = static_cast<DWORD>((PathW::kCapacity - 1) * sizeof(wchar_t));
-  LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out.data()), &size);
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
-    out.clear();
-    return false;
-  }
-  out.truncate(size / sizeof(wchar_t));
-  return !out.empty();
-}
-
 bool IsSameDir(const wchar_t* a, const wchar_t* b) { return IsPathInside(a, b) && IsPathInside(b, a); }
 
 }  // namespace
 
 bool IsRegisteredInstallDir(const wchar_t* dir) {
-  PathW displayName;
-  FixedWStr<1000> uninstallKey;
+  RegistryKeyPath uninstallKey;
   PathW value;
-  if (GbkToWide(kManifest.displayName, displayName) &&
-      uninstallKey.assign(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") &&
-      uninstallKey.append(displayName) &&
-      ReadPathValue(uninstallKey.c_str(), L"InstallLocation", value) && IsSameDir(value.c_str(), dir))
+  if (ProductUninstallKeyPath(uninstallKey) &&
+      ReadMachineString(uninstallKey.c_str(), L"InstallLocation", value) &&
+      IsSameDir(value.c_str(), dir))
     return true;
   // The maker key names the client: its folder is the install directory.
-  if (!ReadPathValue(L"SOFTWARE\\velmo\\drovan", L"path", value)) return false;
+  if (!ReadMachineString(kMakerKey, L"path", value)) return false;
   size_t n = value.length();
   while (n > 0 && value[n - 1] != L'\\' && value[n - 1] != L'/') --n;
   if (n == 0) return false;

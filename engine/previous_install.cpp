@@ -8,7 +8,7 @@
 #include "engine/file_ops.h"
 #include "engine/header_record.h"
 #include "engine/path_logic.h"
-#include "engine/registry.h"
+#include "engine/registry_read.h"
 #include "engine/shortcuts.h"
 
 namespace {
@@ -104,29 +104,16 @@ void DeleteLinkInFolder(const PathW& folder, const wchar_t* name, const wchar_t*
   if (!target.empty() && IsPathInside(target.c_str(), installDir)) DeleteEntry(resolved);
 }
 
-// A string value of the key at most 259 characters long; empty otherwise.
-PathW ReadKeyString(HKEY key, const wchar_t* name) {
-  PathW value;
-  DWORD type = 0;
-  DWORD size = static_cast<DWORD>((PathW::kCapacity - 1) * sizeof(wchar_t));
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
-          ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ)) {
-    value.clear();
-    return value;
-  }
-  value.truncate(size / sizeof(wchar_t));
-  return value;
-}
-
 // An Uninstall key belongs to the install in dir when its InstallLocation or
 // its uninstall command (quoted or not) lies there.
 bool KeyPointsInto(const wchar_t* subKey, const wchar_t* dir) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ | kRegView, &key) != ERROR_SUCCESS)
     return false;
-  PathW location = ReadKeyString(key, L"InstallLocation");
-  PathW command = ReadKeyString(key, L"UninstallString");
+  PathW location;
+  PathW command;
+  ReadKeyString(key, L"InstallLocation", location);  // no answer: empty
+  ReadKeyString(key, L"UninstallString", command);
   RegCloseKey(key);
   if (!location.empty() && IsPathInside(location.c_str(), dir)) return true;
   // "C:\dir\Uninstall.exe" -s, quoted or not: the program's path starts the text.
@@ -163,10 +150,8 @@ void RemovePreviousUninstallEntries(const wchar_t* dir) {
 }
 
 void DeleteUninstallKeys(const wchar_t* name, const wchar_t* dir) {
-  FixedWStr<1000> key;
-  if (!key.assign(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") ||
-      !key.append(name))
-    return;
+  RegistryKeyPath key;
+  if (!UninstallKeyPath(key, name)) return;
   DeleteKeyIfItPointsInto(key.c_str(), dir);
   if (key.append(L"_is1")) DeleteKeyIfItPointsInto(key.c_str(), dir);
 }

@@ -11,8 +11,6 @@
 #include "manifest/manifest.h"
 
 namespace {
-const wchar_t kUninstallPrefix[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-const wchar_t kMakerKey[] = L"SOFTWARE\\velmo\\drovan";
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 
 // A composed value that does not fit its 260-byte buffer is not written; the
@@ -70,12 +68,9 @@ void SetRegistryString(const char* rootName, const wchar_t* subKey, const wchar_
 
 void WriteRegistration(const InstallDirs& dirs, bool autorun) {
   const char* dir = dirs.backslashed.c_str();
-  FixedWStr<1000> uninstallKey;
+  RegistryKeyPath uninstallKey;
   PathW displayName;
-  // The display name is the release's own text and always fits; were it not,
-  // no key of another name is written.
-  if (!GbkToWide(kManifest.displayName, displayName) || !uninstallKey.assign(kUninstallPrefix) ||
-      !uninstallKey.append(displayName))
+  if (!GbkToWide(kManifest.displayName, displayName) || !ProductUninstallKeyPath(uninstallKey))
     return;
 
   PathA uninstaller, quiet, client, runValue;
@@ -105,7 +100,7 @@ void WriteRegistration(const InstallDirs& dirs, bool autorun) {
 
 bool MakerKeyExists() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\velmo", 0, KEY_READ | kRegView, &key) !=
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMakerRootKey, 0, KEY_READ | kRegView, &key) !=
       ERROR_SUCCESS)
     return false;
   RegCloseKey(key);

@@ -1,10 +1,9 @@
-// Registry writes of the install and the registry view every reader and writer
-// of this program shares: the 32-bit view of HKEY_LOCAL_MACHINE\SOFTWARE.
+// Registry writes of the install, in the view every reader and writer of this
+// program shares (registry_read.h).
 #pragma once
 #include <windows.h>
 
-// A 32-bit build gets the 32-bit view by default; a 64-bit build asks for it.
-constexpr REGSAM kRegView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0;
+#include "engine/registry_read.h"
 
 // Maps "HKCR", "HKCU", "HKLM", "HKU", "HKCC" (exact, case-sensitive); anything
 // else is HKEY_LOCAL_MACHINE.

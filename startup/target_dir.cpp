@@ -7,7 +7,7 @@
 #include "engine/install_dirs.h"
 #include "engine/install_state.h"
 #include "engine/path_logic.h"
-#include "engine/registry.h"
+#include "engine/registry_read.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -41,29 +41,17 @@ void ResolveDefaultTargetDir() {
 }
 
 bool LoadPreviousInstallLocation() {
-  FixedWStr<1000> keyPath;
-  FixedWStr<1000> displayName;
-  if (!GbkToWide(kManifest.displayName, displayName) ||
-      !keyPath.assign(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") ||
-      !keyPath.append(displayName))
-    return false;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ | kRegView, &key) !=
-      ERROR_SUCCESS)
-    return false;
+  RegistryKeyPath keyPath;
   // 260 bytes of data: at most 129 UTF-16 characters and the terminator.
-  wchar_t data[131] = {};  // API out-buffer: 260 bytes of data and a terminator
-  DWORD size = 260;
-  LONG status = RegQueryValueExW(key, L"InstallLocation", nullptr, nullptr,
-                                 reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS) return false;
-  data[size / sizeof(wchar_t) < 130 ? size / sizeof(wchar_t) : 130] = 0;
+  FixedWStr<131> data;
+  if (!ProductUninstallKeyPath(keyPath) ||
+      !ReadMachineString(keyPath.c_str(), L"InstallLocation", data, 260, ValueTypes::kAny))
+    return false;
   // A location that is not code page 936 text, or that may not be installed
   // into (a drive root, the Windows directory), is not proposed: the default
   // stays.
   PathA converted;
-  if (WideToGbk(data, converted) != WideToGbkResult::kOk) return false;
+  if (WideToGbk(data.c_str(), converted) != WideToGbkResult::kOk) return false;
   // Trail-byte aware: "E:\DV乗" keeps its last byte 0x5C.
   DropTrailingBackslash(converted);
   PathA full;
