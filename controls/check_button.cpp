@@ -3,9 +3,10 @@
 #include "controls/click_notification.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
+#include "controls/skin_pictures.h"
 
 namespace {
-constexpr WORD kCheckMarks = 208;  // empty box at x 0, ticked box at x 13
+constexpr WORD kCheckMarks = skin_image::kCheckMarks;  // empty box at x 0, ticked box at x 13
 constexpr int kMarkSize = 13;
 }  // namespace
 
@@ -27,8 +28,7 @@ void CCheckButton::BuildSurfaces(int left, int top, const wchar_t* text) {
     if (surface.Create(hwnd_, width_, height_))
       DrawBackgroundSection(surface.dc(), width_, height_, left, top);
   }
-  winui::Image marks;
-  LoadPngResource(&marks, kCheckMarks, kPngType);
+  winui::Image& marks = SkinPicture(kCheckMarks, PictureForm::kAsDecoded);
   if (!marks.IsNull()) {
     for (int state = 0; state < 2; ++state) {
       if (surfaces_[state].dc())
@@ -36,7 +36,6 @@ void CCheckButton::BuildSurfaces(int left, int top, const wchar_t* text) {
                          kMarkSize, kMarkSize, 255, AC_SRC_OVER);
     }
   }
-  marks.Destroy();
   for (ControlSurface& surface : surfaces_)
     DrawSkinText(surface.dc(), 17, 2, text, textColour_, kFaceSong, -12);
 }

@@ -2,6 +2,7 @@
 
 #include "controls/png_resource.h"
 #include "controls/skin.h"
+#include "controls/skin_pictures.h"
 
 bool ControlSurface::Create(HWND window, int width, int height) {
   Release();
@@ -56,12 +57,11 @@ void ControlSurface::SelectFont(HFONT font) {
 
 void ControlSurface::DrawImage(WORD id, int x, int y, Blend blend) {
   if (!dc_) return;
-  winui::Image image;
-  LoadPngResource(&image, id, kPngType);
+  winui::Image& image = SkinPicture(
+      id, blend == Blend::kPremultiplied ? PictureForm::kPremultiplied : PictureForm::kAsDecoded);
   if (image.IsNull()) return;
   int w = image.GetWidth(), h = image.GetHeight();
   if (blend == Blend::kPremultiplied) {
-    PremultiplyAlpha(&image);
     image.AlphaBlend(dc_, x, y, w, h, 0, 0, w, h, 255, AC_SRC_OVER);
   } else {
     RECT dest = {x, y, x + w, y + h};

@@ -2,8 +2,9 @@
 
 #include "controls/png_resource.h"
 #include "controls/skin.h"
+#include "controls/skin_pictures.h"
 
-CPercentStatic::~CPercentStatic() { background_.Destroy(); }
+CPercentStatic::~CPercentStatic() = default;
 
 HWND CPercentStatic::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
                             DWORD exStyle, int controlId, void* createParam) {
@@ -24,7 +25,7 @@ void CPercentStatic::OnCreate() {
     place_ = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
   }
   if (!surface_.Create(hwnd_, width_, height_)) return;
-  LoadPngResource(&background_, kPageBackgroundImage, kPngType);
+  background_ = &SkinPicture(kPageBackgroundImage, PictureForm::kAsDecoded);
   // The number font stays selected for the control's life and goes with the surface.
   surface_.SelectFont(CreateSkinFont(kFaceYaHei, -30));
   HDC dc = surface_.dc();
@@ -38,8 +39,8 @@ void CPercentStatic::SetPercent(int value) {
   HDC dc = surface_.dc();
   if (!dc) return;
   shown_ = value;
-  if (!background_.IsNull())
-    background_.BitBlt(dc, 0, 0, width_, height_, place_.left, place_.top, SRCCOPY);
+  if (background_ && !background_->IsNull())
+    background_->BitBlt(dc, 0, 0, width_, height_, place_.left, place_.top, SRCCOPY);
   TextOutW(dc, PercentTextX(value), 0, text_.c_str(), static_cast<int>(text_.length()));
   surface_.ShowNow(hwnd_);
 }

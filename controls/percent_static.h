@@ -36,7 +36,7 @@ class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
   int height_ = 0;
   RECT place_ = {};  // in the parent's client coordinates
   ControlSurface surface_;
-  winui::Image background_;
+  winui::Image* background_ = nullptr;  // the page background, shared
   PercentText text_;
   int shown_ = -1;  // the value on the screen, -1 before the first
 };

@@ -2,14 +2,16 @@
 
 #include "controls/png_resource.h"
 #include "controls/skin.h"
+#include "controls/skin_pictures.h"
 
 void ComposePicture(HWND control, ControlSurface& surface, PictureLook look, int pictureId,
                     int width, int height) {
   if (!surface.Create(control, width, height)) return;
   HDC dc = surface.dc();
-  winui::Image picture;
-  LoadPngResource(&picture, static_cast<WORD>(pictureId), kPngType);
-  if (look == PictureLook::kOnPageBackground) {
+  const bool onPage = look == PictureLook::kOnPageBackground;
+  winui::Image& picture = SkinPicture(
+      static_cast<WORD>(pictureId), onPage ? PictureForm::kPremultiplied : PictureForm::kAsDecoded);
+  if (onPage) {
     // The section under the control: its window rectangle in the parent's
     // client coordinates.
     RECT place;
@@ -18,7 +20,6 @@ void ComposePicture(HWND control, ControlSurface& surface, PictureLook look, int
       ScreenToClient(GetParent(control), &origin);
       DrawBackgroundSection(dc, width, height, origin.x, origin.y);
     }
-    PremultiplyAlpha(&picture);
   } else {
     surface.Fill(kColourKey);
   }

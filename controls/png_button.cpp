@@ -3,6 +3,7 @@
 #include "controls/click_notification.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
+#include "controls/skin_pictures.h"
 
 namespace {
 // The hover time of the request renewed once the hover look is on: how late, at
@@ -53,15 +54,11 @@ void CPngButton::Paint() {
   } else {
     FillSolidRect(dc, 0, 0, width_, height_, kSkinBase);
   }
-  if (!pictureTried_) {
-    pictureTried_ = true;
-    LoadPngResource(&picture_, static_cast<WORD>(pictureId_), kPngType);
-    PremultiplyAlpha(&picture_);
-  }
+  if (!picture_) picture_ = &SkinPicture(static_cast<WORD>(pictureId_), PictureForm::kPremultiplied);
   // A strip without a hover frame draws nothing while hovered: the source
   // rectangle lies outside the picture.
-  if (!picture_.IsNull())
-    picture_.AlphaBlend(dc, 0, 0, width_, height_, width_ * frame_, 0, width_, height_, 255,
+  if (!picture_->IsNull())
+    picture_->AlphaBlend(dc, 0, 0, width_, height_, width_ * frame_, 0, width_, height_, 255,
                         AC_SRC_OVER);
   EndPaint(hwnd_, &paint);
 }

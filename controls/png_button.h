@@ -47,6 +47,5 @@ class CPngButton : public winui::StaticControlImpl<CPngButton> {
   ControlSurface base_;
   POINT baseOrigin_ = {};
   bool baseReady_ = false;
-  winui::Image picture_;  // premultiplied, decoded on the first paint
-  bool pictureTried_ = false;
+  winui::Image* picture_ = nullptr;  // premultiplied, taken on the first paint
 };

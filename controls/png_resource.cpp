@@ -4,6 +4,7 @@
 
 #include "controls/premultiply.h"
 #include "controls/skin.h"
+#include "controls/skin_pictures.h"
 
 bool LoadPngResource(winui::Image* image, WORD id, const wchar_t* type) {
   if (!image) return false;
@@ -46,10 +47,8 @@ void PremultiplyAlpha(winui::Image* image) {
 }
 
 void DrawBackgroundSection(HDC dc, int width, int height, int left, int top) {
-  winui::Image background;
-  if (!LoadPngResource(&background, kPageBackgroundImage, kPngType) || background.IsNull()) return;
-  background.BitBlt(dc, 0, 0, width, height, left, top, SRCCOPY);
-  background.Destroy();
+  winui::Image& background = SkinPicture(kPageBackgroundImage, PictureForm::kAsDecoded);
+  if (!background.IsNull()) background.BitBlt(dc, 0, 0, width, height, left, top, SRCCOPY);
 }
 
 void BlendPictureClipped(winui::Image& picture, HDC dc, int width, int height) {

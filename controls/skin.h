@@ -3,12 +3,14 @@
 #pragma once
 #include <windows.h>
 
+#include "skin_images.h"
 #include "winui/image.h"
 
 constexpr COLORREF kSkinBase = RGB(38, 38, 38);       // behind every image button
 constexpr COLORREF kColourKey = RGB(255, 255, 255);  // never copied by keyed copies
 constexpr COLORREF kSkinAccent = RGB(92, 193, 229);
-constexpr WORD kPageBackgroundImage = 201;
+// The picture every page is painted with; each control sits on its section.
+constexpr WORD kPageBackgroundImage = skin_image::kPageBackground;
 constexpr wchar_t kPngType[] = L"PNG";
 constexpr wchar_t kFaceYaHei[] = L"微软雅黑";
 constexpr wchar_t kFaceSong[] = L"宋体";

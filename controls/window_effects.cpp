@@ -16,8 +16,13 @@ void WithdrawMouseTracking(HWND window) {
   if (!TrackMouseEvent(&query) || !query.hwndTrack) return;
   if (query.hwndTrack != window && !IsChild(window, query.hwndTrack)) return;
   query.cbSize = sizeof(query);
+  const bool leaveRequested = (query.dwFlags & TME_LEAVE) != 0;
   query.dwFlags = (query.dwFlags & (TME_HOVER | TME_LEAVE)) | TME_CANCEL;
   TrackMouseEvent(&query);
+  // The leave report that was asked for will not come now: a button clicked just
+  // before its page faded out would keep its hover look until the cursor next
+  // passes over it. It is told of the leave here instead.
+  if (leaveRequested) SendMessageW(query.hwndTrack, WM_MOUSELEAVE, 0, 0);
 }
 
 }  // namespace

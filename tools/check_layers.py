@@ -9,10 +9,13 @@ use. The layers, each with the layers it may include (besides itself):
     controls  base winui
     startup   base manifest engine            (the services: run forms, the
                                                target directory, usage events,
-                                               the running client)
+                                               the running client; a floor below
+                                               the wizard)
     wizard    base manifest engine winui controls startup
-    startup/main.cpp                          everything: it only wires
+    startup/main.cpp                          everything: the entry point sits above
+                                               every layer and only wires
 
+docs/architecture.md draws the same picture.
 Usage: check_layers.py ROOT STAMP"""
 
 import os

@@ -1,3 +1,4 @@
+// The welcome window (FirstMainDlg): see first_main_dlg.h.
 #include "wizard/first_main_dlg.h"
 
 #include <shellapi.h>
@@ -24,6 +25,8 @@
 namespace {
 constexpr WORD kTemplate = 129;
 namespace welcome = layout::welcome;
+constexpr int kPathMax = layout::size::kPathTextMax.cx;
+constexpr int kPathSpan = welcome::kPathText.rect.right;
 constexpr FadeTimer kFades[] = {
     {kFadeInTimer, FadeCurve::kPageIn, FadeFinish::kStopTimer},
     {kFadeOutHideTimer, FadeCurve::kPageOut, FadeFinish::kHide},
@@ -101,7 +104,7 @@ void FirstMainDlg::UpdateDisplayPath() {
   PathW wide = TargetDirWide();
   lstrcpynW(displayPath, wide.c_str(), 260);
   GetTextExtentPoint32W(dc, displayPath, lstrlenW(displayPath), &displayPathSize);
-  while (displayPathSize.cx > 222) {
+  while (displayPathSize.cx > layout::size::kPathTextMax.cx) {
     if (!ShortenDisplayPath(displayPath, 260)) {
       OutputDebugStringW(L"");
       break;
@@ -114,15 +117,15 @@ void FirstMainDlg::UpdateDisplayPath() {
 }
 
 void FirstMainDlg::PlaceChangePathButton() {
-  MoveWindow(customInstall_, ChangePathButtonX(displayPathSize.cx), welcome::kChangePath.rect.top,
+  MoveWindow(customInstall_, ChangePathButtonX(displayPathSize.cx, kPathMax, kPathSpan), welcome::kChangePath.rect.top,
              welcome::kChangePath.width(), welcome::kChangePath.height(), TRUE);
 }
 
 void FirstMainDlg::EraseBackground(HDC dc) {
   SkinnedDialog::EraseBackground(dc);
-  int width = displayPathSize.cx < 222 ? displayPathSize.cx : 222;
+  int width = displayPathSize.cx < kPathMax ? displayPathSize.cx : kPathMax;
   const int top = welcome::kPathText.rect.top;
-  RECT band = {PathTextLeft(displayPathSize.cx), top, 0, top + displayPathSize.cy};
+  RECT band = {PathTextLeft(displayPathSize.cx, kPathMax, kPathSpan), top, 0, top + displayPathSize.cy};
   band.right = band.left + width;
   HFONT font = CreateSkinFont(kFaceYaHei, -12);
   HGDIOBJ old = SelectObject(dc, font);
@@ -144,7 +147,7 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
   if (wParam == WelcomeReturnMarker) {
     int x = 0, y = 0;
     UnpackWindowPosition(lParam, &x, &y);
-    MoveWindow(hwnd_, x, y, 550, 400, TRUE);
+    MoveWindow(hwnd_, x, y, layout::size::kPage.cx, layout::size::kPage.cy, TRUE);
     ShowWindow(hwnd_, SW_SHOW);
   }
 }

@@ -1,3 +1,4 @@
+// The custom install page (SecondMainDlg): see second_main_dlg.h.
 #include "wizard/second_main_dlg.h"
 
 #include <shlobj.h>

@@ -1,3 +1,4 @@
+// The progress page (ThirdMainDlg): see third_main_dlg.h.
 #include "wizard/third_main_dlg.h"
 
 #include "controls/skin.h"
@@ -61,7 +62,7 @@ void ThirdMainDlg::DrawBar() {
   drawnFrame_ = animation_.runnerFrame;
   int oldMode = SetStretchBltMode(windowDc_, COLORONCOLOR);
   const int height = kTrack.bottom - kTrack.top;
-  if (runnerX <= 500) {
+  if (runnerX <= progress::kRunnerLast.rect.left) {
     if (track_.dc() && runnerX > kTrack.left)
       StretchBlt(windowDc_, kTrack.left, kTrack.top, runnerX - kTrack.left, height, track_.dc(),
                  0, 0, 1, height, SRCCOPY);

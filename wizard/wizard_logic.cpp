@@ -40,14 +40,13 @@ bool ShortenDisplayPath(wchar_t* text, size_t capacity) {
   return true;
 }
 
-int PathTextLeft(int width) {
-  int w = width < 222 ? width : 222;
-  return (472 - w) / 2;
+int PathTextLeft(int width, int maxWidth, int span) {
+  int w = width < maxWidth ? width : maxWidth;
+  return (span - w) / 2;
 }
 
-int ChangePathButtonX(int width) {
-  int w = width < 222 ? width : 222;
-  return (472 - w) / 2 + w + 5;
+int ChangePathButtonX(int width, int maxWidth, int span) {
+  return PathTextLeft(width, maxWidth, span) + (width < maxWidth ? width : maxWidth) + 5;
 }
 
 float FreeMegabytesFromBytes(uint32_t high, uint32_t low) {

@@ -37,8 +37,8 @@ TEST(PathLayout, ButtonSitsFivePixelsRightOfTheCentredText) {
     int width, left, button;
   } cases[] = {{100, 186, 291}, {222, 125, 352}, {400, 125, 352}, {0, 236, 241}, {101, 185, 291}};
   for (const Case& c : cases) {
-    EXPECT_EQ(PathTextLeft(c.width), c.left) << c.width;
-    EXPECT_EQ(ChangePathButtonX(c.width), c.button) << c.width;
+    EXPECT_EQ(PathTextLeft(c.width, 222, 472), c.left) << c.width;
+    EXPECT_EQ(ChangePathButtonX(c.width, 222, 472), c.button) << c.width;
   }
 }
 

@@ -1,0 +1,19 @@
+// The skin's pictures, decoded from the executable's PNG resources once per
+// thread and form: every window and control of a thread draws from the same
+// decoded picture, so a page's background is decoded once, not once per control.
+// A thread has its own copies because a picture's memory device context may be
+// used by one thread at a time (the custom page runs on a thread of its own).
+#pragma once
+#include <windows.h>
+
+#include "winui/image.h"
+
+enum class PictureForm {
+  kAsDecoded,      // as GDI+ decoded it (alpha, if any, not premultiplied)
+  kPremultiplied,  // ready for a per-pixel AlphaBlend
+};
+
+// The picture of PNG resource id; an empty image when it cannot be loaded or
+// decoded. It stays valid until the process ends; callers draw with it and
+// never change it.
+winui::Image& SkinPicture(WORD id, PictureForm form);
