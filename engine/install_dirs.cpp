@@ -6,6 +6,20 @@
 #include "engine/registry_read.h"
 #include "manifest/manifest.h"
 
+namespace {
+// The longest relative path of the payload list: a directory too long for it
+// would get none of the files it names.
+size_t LongestPayloadPath() {
+  ListView list = View(kManifest.payloadList);
+  size_t longest = 0;
+  for (int i = 0; i < list.count; ++i) {
+    size_t n = std::strlen(list.records[i]);
+    if (n > longest) longest = n;
+  }
+  return longest;
+}
+}  // namespace
+
 InstallDirVerdict ResolveInstallDir(const char* text, PathA& full) {
   full.clear();
   PathW wide;
@@ -31,7 +45,8 @@ InstallDirVerdict ResolveInstallDir(const char* text, PathA& full) {
   PathA windowsDir;
   if (w == 0 || w >= PathW::kCapacity || WideToGbk(windowsW, windowsDir) != WideToGbkResult::kOk)
     windowsDir.clear();
-  InstallDirVerdict verdict = JudgeInstallDir(text, full.c_str(), windowsDir.c_str());
+  InstallDirVerdict verdict =
+      JudgeInstallDir(text, full.c_str(), windowsDir.c_str(), LongestPayloadPath());
   if (verdict != InstallDirVerdict::kAllowed) full.clear();
   return verdict;
 }

@@ -206,7 +206,8 @@ bool IsDeviceComponent(const char* name, size_t len) {
 
 }  // namespace
 
-InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char* windowsDir) {
+InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char* windowsDir,
+                                  size_t longestRelative) {
   if (!text || !full) return InstallDirVerdict::kEmpty;
   const char* t = text;
   while (*t == ' ' || *t == '\t') ++t;
@@ -219,7 +220,8 @@ InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char
   size_t n = LengthWithoutTrailingSeparators(full);
   // The directory with its separator must fit 259 bytes: every path in it is
   // built on that form.
-  if (fullLen > 259 || n > 258) return InstallDirVerdict::kTooLong;
+  if (fullLen > 259 || n > 258 || n + 1 + longestRelative > 259)
+    return InstallDirVerdict::kTooLong;
   // Device paths ("\\.\CON", "\\?\...") are no install directories.
   if (n >= 4 && IsSeparator(full[0]) && IsSeparator(full[1]) && (full[2] == '.' || full[2] == '?') &&
       IsSeparator(full[3]))

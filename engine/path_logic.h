@@ -89,7 +89,8 @@ enum class InstallDirVerdict {
   kWindowsDir,        // the Windows directory or anything below it
   kDeviceName,        // a component names a device (CON, NUL, COM1, ...) or a device path
   kNotRepresentable,  // not code page 936 text (decided by the caller's conversion)
-  kTooLong,           // over 258 bytes: no room for a separator within 259
+  kTooLong,           // over 258 bytes: no room for a separator within 259; or no room
+                      // for the longest payload path below it
   kNotAbsolute,       // the resolved path is not a drive or share path
   kIllegalCharacter,  // a character no file name may hold (< > : " | ? * or a control
                       // character), e.g. the "?" a lossy conversion leaves
@@ -97,7 +98,11 @@ enum class InstallDirVerdict {
 
 // text: the directory as given, after "?" to blank and trimming; full: its
 // resolved full path; windowsDir: the Windows directory. All code page 936.
-InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char* windowsDir);
+// longestRelative: the length of the longest path the install writes below the
+// directory: the directory, its separator and that path must fit 259 bytes, or
+// the install would write none of those files.
+InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char* windowsDir,
+                                  size_t longestRelative = 0);
 
 // True when path names dir itself or something below it. Separators "/" and
 // "\" are the same, a trailing separator of either side plays no part, and ASCII

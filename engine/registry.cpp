@@ -19,6 +19,14 @@ void LogSkipped(const wchar_t* valueName) {
   InstallLog().Write(LogLine::kValueSkipped, valueName);
 }
 
+// A file (not a folder) at the code page 936 path.
+bool IsFileThere(const PathA& path) {
+  PathW wide;
+  if (!GbkToWide(path.c_str(), wide)) return false;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void SetNarrowValue(const wchar_t* subKey, const wchar_t* valueName, const PathA& data,
                     bool composed) {
   PathW wide;
@@ -83,18 +91,31 @@ void WriteRegistration(const InstallDirs& dirs, bool autorun) {
   PathA location;
   bool locationOk = location.assign(dir);
 
+  // Each value names a file of the install and is written only when that file
+  // is there: the Uninstall entry with the uninstaller, its icon, the maker key
+  // and the Run value with the client.
+  PathA uninstallerPath;
+  const bool uninstallerThere =
+      JoinPath(uninstallerPath, dir, "\\") &&
+      uninstallerPath.append(kManifest.uninstallerFileName) && IsFileThere(uninstallerPath);
+  const bool clientThere = clientOk && IsFileThere(client);
+
   const wchar_t* u = uninstallKey.c_str();
-  SetRegistryString("HKLM", u, L"DisplayName", displayName.c_str());
-  SetNarrowValue(u, L"InstallLocation", location, locationOk);
-  SetNarrowValue(u, L"UninstallString", uninstaller, uninstallerOk);
-  SetNarrowValue(u, L"QuietUninstallString", quiet, quietOk);
-  SetNarrowValue(u, L"DisplayIcon", client, clientOk);
-  SetNarrowValue(kMakerKey, L"path", client, clientOk);
-  SetRegistryString("HKLM", u, L"Publisher", kManifest.publisher);
-  SetRegistryString("HKLM", u, L"URLInfoAbout", kManifest.vendorSiteAddress);
-  SetRegistryString("HKLM", u, L"URLUpdateInfo", kManifest.vendorSiteAddress);
-  SetRegistryString("HKLM", u, L"HelpLink", kManifest.vendorSiteAddress);
-  if (!autorun) return;
+  if (uninstallerThere) {
+    SetRegistryString("HKLM", u, L"DisplayName", displayName.c_str());
+    SetNarrowValue(u, L"InstallLocation", location, locationOk);
+    SetNarrowValue(u, L"UninstallString", uninstaller, uninstallerOk);
+    SetNarrowValue(u, L"QuietUninstallString", quiet, quietOk);
+    if (clientThere) SetNarrowValue(u, L"DisplayIcon", client, clientOk);
+  }
+  if (clientThere) SetNarrowValue(kMakerKey, L"path", client, clientOk);
+  if (uninstallerThere) {
+    SetRegistryString("HKLM", u, L"Publisher", kManifest.publisher);
+    SetRegistryString("HKLM", u, L"URLInfoAbout", kManifest.vendorSiteAddress);
+    SetRegistryString("HKLM", u, L"URLUpdateInfo", kManifest.vendorSiteAddress);
+    SetRegistryString("HKLM", u, L"HelpLink", kManifest.vendorSiteAddress);
+  }
+  if (!autorun || !clientThere) return;
   SetNarrowValue(kRunKey, L"drovan", runValue, clientOk && runOk);
 }
 

@@ -87,6 +87,10 @@ PathW GetShellFolderPath(int csidl) {
 }
 
 void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
+  // A link never points at a file that is not there (a payload file that could
+  // not be written).
+  DWORD attributes = GetFileAttributesW(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   PathW workingDir;
   if (!workingDir.assign(target)) return;
   const wchar_t* slash = wcsrchr(workingDir.c_str(), L'\\');

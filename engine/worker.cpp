@@ -22,7 +22,31 @@ namespace {
 
 // A payload or removal path that does not fit 259 bytes together with the
 // target directory is skipped, never cut: a cut path would name another file.
-void LogPathTooLong(const char* record) { InstallLog().Write(LogLine::kPathTooLong, record); }
+// The lines wait for the uninstall data step, which starts install.log afresh,
+// and are written after it with the payload's failures; the records are the
+// manifest's own texts, which live as long as the process.
+struct SkippedRecords {
+  static constexpr int kCapacity = kPayloadCount + kRemovalCount + 32;
+  const char* record[kCapacity];
+  int count;
+};
+SkippedRecords skipped;  // one install per process
+
+void LogPathTooLong(const char* record) {
+  if (skipped.count < SkippedRecords::kCapacity) {
+    skipped.record[skipped.count++] = record;
+    return;
+  }
+  // More than every list holds cannot happen; were it to, the line is written
+  // now rather than not at all.
+  InstallLog().Write(LogLine::kPathTooLong, record);
+}
+
+void LogSkippedRecords() {
+  if (skipped.count == 0) return;
+  InstallLog log;
+  for (int i = 0; i < skipped.count; ++i) log.Write(LogLine::kPathTooLong, skipped.record[i]);
+}
 
 bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
   PathA narrow;
@@ -158,6 +182,7 @@ void RunEventCommands(const InstallDirs& dirs) {
 
 InstallResult RunInstall(const InstallRequest& request) {
   InstallResult result = {};
+  skipped.count = 0;
 
   // The directory is resolved and judged once, before any step: a drive root,
   // the Windows directory or a text that resolves to either is never installed
@@ -184,19 +209,21 @@ InstallResult RunInstall(const InstallRequest& request) {
   RunEventCommands(dirs);
 
   WriteUninstallData(dirs.wideAsGiven.c_str());
+  LogSkippedRecords();
   LogPayloadFailures(dirs, payload);
-  // Links and registration name a working install only: with files missing the
-  // client may not start, and the caller learns it from the outcome.
-  if (payload.failed == 0) {
-    CreateStartMenuShortcuts(dirs);
-    WriteRegistration(dirs, request.autorun);
-    WriteSalesIdentifier(dirs.wideAsGiven.c_str());
-    if (request.silent) {
-      CreateDesktopAndTaskbarShortcuts(dirs);
-    } else if (request.createShortcuts && request.interactive != 0) {
-      CreateDesktopAndTaskbarShortcuts(dirs);
-      RunIconAnimationTool(dirs);
-    }
+  // Every step runs, also after failed payload files: each link and each
+  // registry value is written only when the file it names is in the directory
+  // (CreateShortcut, WriteRegistration), so nothing points at a missing file and
+  // a product whose files are there is never left unregistered. The caller
+  // learns of the failures from the outcome.
+  CreateStartMenuShortcuts(dirs);
+  WriteRegistration(dirs, request.autorun);
+  WriteSalesIdentifier(dirs.wideAsGiven.c_str());
+  if (request.silent) {
+    CreateDesktopAndTaskbarShortcuts(dirs);
+  } else if (request.createShortcuts && request.interactive != 0) {
+    CreateDesktopAndTaskbarShortcuts(dirs);
+    RunIconAnimationTool(dirs);
   }
 
   // The final form, which the client start reads.

@@ -35,18 +35,21 @@ const wchar_t kNoPathMessage[] = L"安装路径不存在\n请重新设置安装�
 
 // The edit text as code page 936 with NUL for what the code page can't hold:
 // the path ends at the first such character. Stops at a character boundary
-// when the text would not fit 260 bytes.
-void ConvertEndingAtUnrepresentable(const wchar_t* text, PathA& out) {
+// when the text would not fit 260 bytes. False when the text was cut: the page
+// then refuses it, since the cut path names another folder ("D:\Jeux\ça"
+// would install into "D:\Jeux").
+bool ConvertEndingAtUnrepresentable(const wchar_t* text, PathA& out) {
   out.clear();
   for (const wchar_t* p = text; *p; ++p) {
-    if (*p >= 0xD800 && *p <= 0xDFFF) return;  // surrogates have no code-page-936 form
+    if (*p >= 0xD800 && *p <= 0xDFFF) return false;  // surrogates have no code-page-936 form
     char bytes[4];  // API out-buffer: one character
     BOOL usedDefault = FALSE;
     // No best fit: "ñ" must end the path, not become "n" and name another folder.
     int n = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, p, 1, bytes, sizeof(bytes), nullptr,
                                 &usedDefault);
-    if (n <= 0 || usedDefault || !out.append(bytes, static_cast<size_t>(n))) return;
+    if (n <= 0 || usedDefault || !out.append(bytes, static_cast<size_t>(n))) return false;
   }
+  return true;
 }
 
 // The edit text with the system's replacement character ("?") for what code
@@ -113,10 +116,11 @@ void SecondMainDlg::StartInstall(StartForm form) {
   wchar_t editText[260] = L"";  // API out-buffer
   GetWindowTextW(pathEdit_, editText, 260);
   PathA dir;
+  bool whole = true;  // the Enter form's "?" for such a character is refused below
   if (enter)
     ConvertWithReplacement(editText, dir);
   else
-    ConvertEndingAtUnrepresentable(editText, dir);
+    whole = ConvertEndingAtUnrepresentable(editText, dir);
   if (enter)
     DropTrailingBackslashLong(dir);
   else
@@ -128,7 +132,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
       ShowSkinnedMessage(L"文件夹已经存在\n是否覆盖原有内容", MB_YESNO, owner) == IDNO)
     return;
   auto illegal = [&] {
-    if (!HasIllegalPathCharacters(dir.c_str())) return false;
+    if (whole && !HasIllegalPathCharacters(dir.c_str())) return false;
     ShowSkinnedMessage(enter ? L"安装路径存在非法字符串\n路径名称中不能包含一下字符\n/ : * ? \" < > |"
                              : L"安装路径存在非法字符串\n路径名称中不能包含以下字符\n/ : * ? \" < > |",
                        MB_OK, owner);

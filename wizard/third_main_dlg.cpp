@@ -15,6 +15,7 @@ namespace {
 constexpr WORD kTemplate = 131;
 constexpr UINT_PTR kAnimationTimer = 2010;
 const wchar_t kWorkerNotStartedMessage[] = L"无法开始安装\n请关闭其他程序后重新运行安装程序";
+const wchar_t kIncompleteMessage[] = L"部分文件未能写入，安装不完整\n详情见 C:\\Windows\\install.log";
 constexpr FadeTimer kFades[] = {
     {kFadeInTimer, FadeCurve::kPageIn, FadeFinish::kStopTimer},
     {kFadeOutHideTimer, FadeCurve::kPageOut, FadeFinish::kStopTimer},
@@ -81,6 +82,10 @@ void ThirdMainDlg::AnimationTick() {
     DrawBar();
     percent_.SetPercent(100);
     KillTimer(hwnd_, kAnimationTimer);
+    // Files that could not be written are told before the finish window; the
+    // install goes on to it as after a complete one.
+    if (installState.outcome == InstallOutcome::kPayloadIncomplete)
+      ShowSkinnedMessage(kIncompleteMessage, MB_OK, hwnd_);
     StartFade(kFadeOutHideTimer);
     DrawBar();
     return;

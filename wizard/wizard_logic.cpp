@@ -61,6 +61,8 @@ bool HasIllegalPathCharacters(const char* path) {
       ++i;  // the next byte belongs to this character
       continue;
     }
+    // A control character (a pasted tab) is no file name's, wherever it stands.
+    if (c < 0x20) return true;
     if (i < 3) continue;
     switch (c) {
       case '/': case '*': case ':': case '?': case '|': case '<': case '>': case '"':

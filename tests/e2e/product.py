@@ -4,6 +4,7 @@ The texts here are written out independently of the installer's tables, so a
 changed table shows up as a difference instead of being trusted.
 """
 
+import ntpath
 import os
 import re
 
@@ -229,28 +230,51 @@ def installed(p, build, d, event=0, client=True, runs=1, dir_w=None):
     return s
 
 
-def incomplete(p, build, d, failed, event=0, dir_w=None):
+# Which file of the install each registry value and link names: it is written
+# only when that file is in the directory.
+UNINSTALLER, CLIENT, REPAIR_TOOL = "uninstall.exe", "drovan.exe", "linkmedic.exe"
+
+
+def value_names_file(key, name):
+    return UNINSTALLER if key == U and name != "DisplayIcon" else CLIENT
+
+
+def link_names_file(link):
+    return ntpath.basename(link["target"]).lower()
+
+
+def incomplete(p, build, d, failed, event=0, dir_w=None, present=(), autorun=False):
     """Some payload files could not be written: failed is [(relative path, Windows
-    error code)]. The rest of the payload and uninstall.dat are there, install.log
-    names each failed file; no registration, no links, no client start; exit 4."""
+    error code)]; `present` names those of them that still stand there as files
+    (an earlier install's copy, held open or read-only). The rest of the payload
+    and uninstall.dat are there, install.log names each failed file; each
+    registry value and link is there exactly when the file it names is; no client
+    start; exit 4."""
     s = installed(p, build, d, event=event, client=False, dir_w=dir_w)
     s.exit = 4
     entries = s.trees[d][0]
     names = {k.lower(): k for k in entries}
     for rel, _ in failed:
         entries.pop(names.get(rel.lower(), rel), None)
+    missing = {rel.lower() for rel, _ in failed} - {rel.lower() for rel in present}
     lines = log_lines_uninstall_data(d, dir_w=dir_w)
     lines += [f"payload file not written: {d}\\{rel}   {err}" for rel, err in failed]
     lines.append(f"payload incomplete: {len(failed)} of 141 files not written")
+    for key, name, data in registration(d, autorun):
+        if value_names_file(key, name) in missing:
+            s.values.pop((32, "HKLM", key), None)
+            s.value(32, "HKLM", key, name, ABSENT)
+        else:
+            lines += [f"value data: {data}", f"len :{len(data.encode('utf-16-le')) // 2}"]
     s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
-    for key, name, _ in registration(d):
-        s.values.pop((32, "HKLM", key), None)
-    s.exact_keys.discard((32, "HKLM", U))
-    for view in (32, 64):
-        s.key(view, "HKLM", U, False)
-        s.key(view, "HKLM", MAKER, False)
-    for path in links(p.facts, d):
-        s.links[path] = ABSENT
+    if UNINSTALLER in missing:
+        s.exact_keys.discard((32, "HKLM", U))
+        s.key(32, "HKLM", U, False)
+    if CLIENT in missing:
+        s.key(32, "HKLM", MAKER, False)
+    for path, link in links(p.facts, d).items():
+        if link_names_file(link) in missing:
+            s.links[path] = ABSENT
     return s
 
 

@@ -2,13 +2,14 @@
 """Failures inside the install leave it going: files that cannot be written or
 deleted, an event program that hangs or is missing, an uninstall.dat that
 cannot be replaced (and what install.log then says). A payload file that cannot
-be written makes the run end with exit code 4, without registration or links."""
+be written makes the run end with exit code 4; each registry value and link is
+written exactly when the file it names is in the directory."""
 
 import sys
 
 import machine
 import product
-from machine import Scenario, hold_open, plant, read_only, write_file
+from machine import ABSENT, Scenario, earlier_install, hold_open, plant, read_only, write_file
 
 D = r"C:\Faults\DroVan"
 ARGS5 = ["/s", "x", D, "0"]
@@ -18,8 +19,9 @@ def base(p, **kw):
     return product.installed(p, p.rig.build, D, **kw)
 
 
-def incomplete(p, failed):
-    return product.incomplete(p, p.rig.build, D, product.payload_order_pairs(p.rig.build, failed))
+def incomplete(p, failed, **kw):
+    return product.incomplete(p, p.rig.build, D, product.payload_order_pairs(p.rig.build, failed),
+                              **kw)
 
 
 # A payload file held open without sharing by another process, a read-only
@@ -33,7 +35,8 @@ READONLY_IN_CONFIG = D + r"\config\old-settings.ini"
 
 def expect_unwritable(p):
     # Access denied (5) and a sharing violation (32).
-    s = incomplete(p, [("dvcore.dll", 32), ("LinkMedic.exe", 5)])
+    s = incomplete(p, [("dvcore.dll", 32), ("LinkMedic.exe", 5)],
+                   present=["dvcore.dll", "LinkMedic.exe"])
     s.file(LOCKED, b"locked by another program")
     s.file(READONLY, b"read-only old tool")
     s.file(READONLY_REMOVAL, b"read-only old uninstaller")
@@ -87,6 +90,40 @@ def expect_no_log(p):
     return s
 
 
+def expect_held_client(p):
+    # The earlier install's client is held open without sharing (it still runs):
+    # everything else is new, and the product stays registered and linked, since
+    # its client is there.
+    s = incomplete(p, [("drovan.exe", 32)], event=1, present=["drovan.exe"])
+    s.rule("startinstall", product.is_reporter(p.facts), 2)
+    s.reporter_copies = 2
+    s.rule("event /0 install", product.is_event(D, 0), 1)  # the earlier install
+    # The old copy stands: the same release's bytes.
+    s.trees[D][0]["drovan.exe"] = next(e[1:] for e in product.payload(p.rig.build)
+                                       if e[0].lower() == "drovan.exe")
+    return s
+
+
+def expect_uninstaller_and_client_missing(p):
+    # Neither the client nor the uninstaller could be written (a folder stands at
+    # each path): no Uninstall entry, no maker key, no client links; the repair
+    # tool's link is there, since the tool is.
+    s = incomplete(p, [("drovan.exe", 5), ("uninstall.exe", 5)])
+    s.file(D + r"\drovan.exe", ("dir",))
+    s.file(D + r"\Uninstall.exe", ("dir",))
+    return s
+
+
+def expect_target_is_file(p):
+    # The directory is a file: nothing can be written below it, so nothing is
+    # registered and no link is made.
+    s = product.nothing_installed(p, D + r"\sub", reporter=1)
+    s.file(D, b"a file, not a folder")
+    s.file(r"C:\Windows\install.log", None)
+    s.exit = 4
+    return s
+
+
 OLD_DAT = product.uninstall_dat("旧版.lnk", "旧版云梭")
 
 
@@ -105,6 +142,14 @@ SCENARIOS = [
                           write_file(READONLY_IN_CONFIG, b"read-only setting")),
                     read_only(READONLY, READONLY_REMOVAL, READONLY_IN_CONFIG),
                     hold_open(LOCKED)]),
+    Scenario("reinstall while the client is held open: registered, linked, exit 4", ARGS5,
+             expect_held_client, setup=[earlier_install(ARGS5), hold_open(D + r"\drovan.exe")]),
+    Scenario("neither client nor uninstaller written: no entry, no client links", ARGS5,
+             expect_uninstaller_and_client_missing,
+             setup=[plant(("mkdir", D + r"\drovan.exe"), ("mkdir", D + r"\Uninstall.exe"))]),
+    Scenario("a target below a file: nothing registered, no link, exit 4",
+             ["/s", "x", D + r"\sub", "0"], expect_target_is_file,
+             setup=[plant(write_file(D, b"a file, not a folder"))]),
     Scenario("hanging reporter and event program cost 1 s and 3 s", ["/s", "x", D],
              expect_hanging_programs, env={"DVINSTALL_EVENTPOST_SLEEP_MS": "20000",
                                            "DVINSTALL_REPORTER_SLEEP_MS": "20000"}),

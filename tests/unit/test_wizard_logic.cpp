@@ -59,6 +59,9 @@ TEST(IllegalCharacters, FromTheFourthByteOn) {
       {"C:\\a\"b", true},           {"C:\\a/b", true},       {"C:/", false},
       {"C:\\\x81\x7c", false},  // a double-byte character whose second byte is "|"
       {"C:\\\xd4\xc6:", true},
+      {"C:\\Games\\a\tb", true},     // a pasted tab in the last part
+      {"C:\\Games\\x\x1f", true},
+      {"C:\\Ga\x01mes\\x", true},
   };
   for (const Case& c : cases) EXPECT_EQ(HasIllegalPathCharacters(c.path), c.illegal) << c.path;
 }
