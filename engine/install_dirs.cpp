@@ -2,21 +2,31 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "base/text.h"
 #include "engine/registry_read.h"
 #include "manifest/manifest.h"
 
 namespace {
-// The longest relative path of the payload list: a directory too long for it
-// would get none of the files it names.
-size_t LongestPayloadPath() {
-  ListView list = View(kManifest.payloadList);
-  size_t longest = 0;
+size_t Longest(ListView list, size_t extra, size_t longest) {
   for (int i = 0; i < list.count; ++i) {
-    size_t n = std::strlen(list.records[i]);
+    size_t n = std::strlen(list.records[i]) + extra;
     if (n > longest) longest = n;
   }
   return longest;
+}
+
+// The longest text the install builds on the directory and its separator: a
+// payload or removal path, or a command line (the quotes around its program
+// count). A directory too long for it would lose those files or that command.
+size_t LongestPathBelowDir() {
+  size_t longest = Longest(View(kManifest.payloadList), 0, 0);
+  longest = Longest(View(kManifest.removalList), 0, longest);
+  longest = Longest(View(kManifest.firstInstallCommands), 2, longest);
+  longest = Longest(View(kManifest.reinstallCommands), 2, longest);
+  size_t quiet = std::strlen(kManifest.quietUninstallCommand) + 2;
+  return quiet > longest ? quiet : longest;
 }
 }  // namespace
 
@@ -46,7 +56,7 @@ InstallDirVerdict ResolveInstallDir(const char* text, PathA& full) {
   if (w == 0 || w >= PathW::kCapacity || WideToGbk(windowsW, windowsDir) != WideToGbkResult::kOk)
     windowsDir.clear();
   InstallDirVerdict verdict =
-      JudgeInstallDir(text, full.c_str(), windowsDir.c_str(), LongestPayloadPath());
+      JudgeInstallDir(text, full.c_str(), windowsDir.c_str(), LongestPathBelowDir());
   if (verdict != InstallDirVerdict::kAllowed) full.clear();
   return verdict;
 }

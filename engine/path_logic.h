@@ -90,7 +90,7 @@ enum class InstallDirVerdict {
   kDeviceName,        // a component names a device (CON, NUL, COM1, ...) or a device path
   kNotRepresentable,  // not code page 936 text (decided by the caller's conversion)
   kTooLong,           // over 258 bytes: no room for a separator within 259; or no room
-                      // for the longest payload path below it
+                      // for the longest path or command built on it
   kNotAbsolute,       // the resolved path is not a drive or share path
   kIllegalCharacter,  // a character no file name may hold (< > : " | ? * or a control
                       // character), e.g. the "?" a lossy conversion leaves
@@ -98,9 +98,9 @@ enum class InstallDirVerdict {
 
 // text: the directory as given, after "?" to blank and trimming; full: its
 // resolved full path; windowsDir: the Windows directory. All code page 936.
-// longestRelative: the length of the longest path the install writes below the
-// directory: the directory, its separator and that path must fit 259 bytes, or
-// the install would write none of those files.
+// longestRelative: the length of the longest text the install builds on the
+// directory and its separator (a payload path, a command line): all three must
+// fit 259 bytes, or the install would lose that file or command.
 InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char* windowsDir,
                                   size_t longestRelative = 0);
 

@@ -41,6 +41,12 @@ PROGRAMS = ("drovan.exe", "uninstall.exe", "eventpost.exe", "linkmedic.exe", "un
             "vezuzoz.exe", "vezuzoz64.exe")
 
 _payload_cache = {}
+# The demo payload's longest relative path, in bytes, and the longest text the
+# install builds on the directory and its separator: the install event command
+# with the quotes around its program. A directory longer than 259 - 1 - the
+# latter is refused.
+LONGEST_PAYLOAD_PATH = 43
+LONGEST_PATH_BELOW_DIR = len('""' + "EventPost.exe " + RELEASE + "/0 install")
 
 
 def payload(build):
@@ -57,6 +63,7 @@ def payload(build):
         entries = [(n.replace("/", "\\"), os.path.getsize(os.path.join(build, "payload", n)),
                     sums[n]) for n in names]
         assert len(entries) == 141, len(entries)
+        assert max(len(n.encode("gbk")) for n in names) == LONGEST_PAYLOAD_PATH
         assert all(entries[i][1] == 0 for i in EMPTY_PAYLOAD_INDEXES)
         _payload_cache[build] = entries
     return _payload_cache[build]

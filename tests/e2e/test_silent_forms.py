@@ -41,30 +41,6 @@ def not_silent(d):
     return lambda p: product.nothing_installed(p, d(p) if callable(d) else d, reporter=None)
 
 
-def accepted_but_too_long(d):
-    """A 258-byte target and its separator fit, but no path built on it does: every
-    such path is skipped, never cut, install.log names what was skipped, and
-    with no payload file written nothing is registered: exit code 4."""
-    def expect(p):
-        s = machine.State()
-        s.exit = 4
-        s.file(d, ABSENT)
-        log = ["path too long, uninstall.dat skipped"]
-        log += [f"payload file not written: {rel.replace(chr(92), '/')}   206"
-                for rel, _, _ in product.payload(p.rig.build)]
-        log.append("payload incomplete: 141 of 141 files not written")
-        s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in log).encode("gbk"))
-        for view in (32, 64):
-            s.key(view, "HKLM", product.U, False)
-            s.key(view, "HKLM", product.MAKER, False)
-        for path in product.links(p.facts, d):
-            s.links[path] = ABSENT
-        s.rule("startinstall", product.is_reporter(p.facts), 1)
-        s.reporter_copies = 1
-        return s
-    return expect
-
-
 def long_ascii(total):
     # Several components, so that the host file system could hold the path.
     parts, left = ["C:"], total - 2
@@ -78,6 +54,7 @@ def long_ascii(total):
 
 
 # 260 bytes of code page 936 but only 134 UTF-16 characters.
+LONGEST_FITS = 259 - 1 - product.LONGEST_PATH_BELOW_DIR
 GBK_LONG = "C:\\" + "\\".join(["云" * 40] * 3) + "\\" + "云" * 7
 # The last character's second byte in code page 936 is 0x5C, the backslash.
 TRAIL_5C = "C:\\Games\\DV乗"
@@ -124,8 +101,14 @@ SCENARIOS = [
              ["/s", "x", "C:\\Games\\DroVan\U0001F600", "0"], refused("C:\\Games\\DroVan")),
     Scenario("target of 259 bytes refused: no room for its separator",
              ["/s", "x", long_ascii(259), "0"], refused(long_ascii(259))),
-    Scenario("target of 258 bytes accepted", ["/s", "x", long_ascii(258), "0"],
-             accepted_but_too_long(long_ascii(258))),
+    # The directory, its separator and the longest payload path must fit 259 bytes.
+    Scenario("target of 258 bytes refused: no room for the payload's paths",
+             ["/s", "x", long_ascii(258), "0"], refused(long_ascii(258))),
+    Scenario("target just too long for the longest payload path refused",
+             ["/s", "x", long_ascii(LONGEST_FITS + 1), "0"], refused(long_ascii(LONGEST_FITS + 1))),
+    Scenario("target just long enough for the longest payload path installs",
+             ["/s", "x", long_ascii(LONGEST_FITS), "0"],
+             lambda p: product.installed(p, p.rig.build, long_ascii(LONGEST_FITS), client=False)),
 ]
 
 if __name__ == "__main__":

@@ -112,9 +112,19 @@ def custom_checks(ctx):
         (r"C:\windows", "button", [(EXISTS, True, "continue"), (NO_PATH_CUSTOM, False, "continue")]),
         # The drive root: the button form drops the "\" and then refuses "C:".
         ("C:\\", "button", [(EXISTS, True, "continue"), (NO_PATH_CUSTOM, False, "continue")]),
+        # A pasted tab in the last part names no folder a file name may hold.
+        ("C:\\Games\\a\tb", "button", [(ILLEGAL_BUTTON, False, "continue")]),
+        ("C:\\Games\\a\tb", "Return", [(ILLEGAL_ENTER, False, "continue")]),
+        # "²" is no code page 936 character (a best-fit conversion would make it
+        # "2"): the button form refuses the path instead of cutting it there.
+        ("C:\\Jeux\\x\u00b2", "button", [(ILLEGAL_BUTTON, False, "continue")]),
+        ("C:\\Jeux\\x\u00b2", "Return", [(ILLEGAL_ENTER, False, "continue")]),
     ]
     for text, how, messages in rows:
-        w.set_edit(page, text)
+        if any(ord(ch) < 0x20 or ord(ch) > 0x7e for ch in text):
+            w.paste_edit(page, text)
+        else:
+            w.set_edit(page, text)
         if how == "button":
             w.click_control(page, L.CUSTOM["install"].id)
         else:
@@ -126,7 +136,8 @@ def custom_checks(ctx):
                 raise AssertionError(f"row {text!r} {how}: {e}")
         ctx.expect(w.no_dialog(), f"{text!r} {how}: a dialog is still open")
     quit_wizard(ctx, w, page)
-    s = untouched(ctx, [r"C:\a:b", r"C:\windows\DroVan_Intl", r"C:\windows\DroVan"])
+    s = untouched(ctx, [r"C:\a:b", r"C:\windows\DroVan_Intl", r"C:\windows\DroVan",
+                        r"C:\Games\a", r"C:\Jeux\x", r"C:\Jeux\x2"])
     return s, 0
 
 

@@ -170,6 +170,53 @@ def overlong_previous_location(ctx):
     return s, rc
 
 
+INCOMPLETE = "部分文件未能写入，安装不完整\n详情见 C:\\Windows\\install.log"
+
+
+def held_client(ctx):
+    # An earlier install whose client is still held open (it still runs though
+    # the user agreed to close it): every other file is new, the page says some
+    # could not be written, then the finish window ends the run as after any
+    # install; the product stays registered and linked.
+    d = product.default_dir(ctx.p)
+    rc0, _ = ctx.p.wine(ctx.installer, ["/s", "x", d.replace(" ", "?"), "0"])
+    ctx.expect(rc0 == 1, f"earlier install ended with {rc0}")
+    holder = ctx.p.probe_hold(d + "\\drovan.exe", 120000)
+    try:
+        w = ctx.start()
+        page = w.page()
+        w.click(page, WELCOME["quick"])
+        dlg = w.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE, "the incomplete-install message",
+                         timeout=90)
+        ctx.expect(wz.dialog_text(dlg) == INCOMPLETE, f"message {wz.dialog_text(dlg)!r}")
+        buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
+        ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
+        ctx.expect(not any(wz.size(x) == wz.FINISH_SIZE for x in w.windows()),
+                   "the finish window came before the message was answered")
+        # The finish window may come and go between two reads of the screen.
+        finish_watch = w.watch(wz.FINISH_SIZE, 90)
+        w.click(dlg, wz.DIALOG_ONE["continue"])
+        rc = w.wait_exit(90)
+        ctx.expect(finish_watch.seen(), "no finish window after the message")
+    finally:
+        holder.kill()
+    s = product.incomplete(ctx.p, ctx.build, d, [("drovan.exe", 32)], event=1,
+                           present=["drovan.exe"])
+    s.exit = 0
+    s.trees[d][0]["drovan.exe"] = next(e[1:] for e in product.payload(ctx.build)
+                                       if e[0].lower() == "drovan.exe")
+    s.rule("startinstall", product.is_reporter(ctx.p.facts), 2)
+    s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
+    s.rule("event /0 install", product.is_event(d, 0), 1)  # the earlier install
+    # The finish window's start of the client fails while the file is held.
+    s.rule("client drovan.exe", product.is_client(d), 0)
+    tool = product.ICON_TOOL[ctx.p.lane]
+    s.rule(f"icon animation {tool}", product.is_program(tool.lower()), 1)
+    s.reporter_copies = None
+    s.journal_order = []
+    return s, rc
+
+
 SCENARIOS = [
     ("quick install: welcome, progress, finish, client", quick_install),
     ("custom install, both options cleared, install button, trailing backslash", custom_cleared),
@@ -177,6 +224,8 @@ SCENARIOS = [
     ("back returns to the welcome window with its own directory", back_to_welcome),
     ("quick install into the previous install location", previous_location),
     ("a previous install location of 130 characters is ignored", overlong_previous_location),
+    ("quick install with the client held open: the message, then the finish window",
+     held_client),
 ]
 
 if __name__ == "__main__":

@@ -177,6 +177,18 @@ int wmain(int argc, wchar_t** argv) {
     HWND w = reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wtoi64(argv[2])));
     return PostMessageW(w, WM_SYSCOMMAND, SC_RESTORE, 0) ? 0 : 4;
   }
+  if (argc >= 4 && lstrcmpW(argv[1], L"--paste") == 0) {
+    // What a paste does to an edit box: the selection is replaced by the text
+    // (given as UTF-16LE hex, so that tabs and the like survive the command line).
+    HWND edit = reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wtoi64(argv[2])));
+    std::wstring text;
+    for (const wchar_t* h = argv[3]; h[0] && h[1] && h[2] && h[3]; h += 4) {
+      wchar_t hex[5] = {h[2], h[3], h[0], h[1], 0};
+      text.push_back(static_cast<wchar_t>(wcstoul(hex, nullptr, 16)));
+    }
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    return 0;
+  }
   if (argc < 2) return 2;
   Collect all;
   EnumWindows(Top, reinterpret_cast<LPARAM>(&all));

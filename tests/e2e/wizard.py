@@ -239,6 +239,22 @@ class Wizard:
         raise AssertionError(f"could not type {text!r} into the path box "
                              f"(it shows {self.edit_text(window)!r})")
 
+    def paste_edit(self, window, text):
+        """Replaces the path text as a paste from the clipboard would (the text
+        may hold what typing cannot give, such as a tab)."""
+        edit = next(c for w in self.windows() if w["hwnd"] == window["hwnd"]
+                    for c in w["children"] if c["class"].lower() == "edit")
+        self.click(window, CUSTOM["edit"], settle=0.3)
+        self.key("End", settle=0.1)
+        self.key("shift+Home", settle=0.1)
+        subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe), "--paste",
+                        str(edit["hwnd"]), text.encode("utf-16-le").hex()],
+                       env=self.p.env, stdout=self.p._log, stderr=subprocess.STDOUT, timeout=60)
+        time.sleep(0.3)
+        got = self.edit_text(window)
+        if got != text:
+            raise AssertionError(f"pasted {text!r}, the path box shows {got!r}")
+
     def edit_text(self, window):
         for w in self.windows():
             if w["hwnd"] == window["hwnd"]:

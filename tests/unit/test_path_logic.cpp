@@ -357,6 +357,14 @@ TEST(JudgeInstallDir, TableOfDirectories) {
             InstallDirVerdict::kAllowed);
   EXPECT_EQ(JudgeInstallDir("x", (longPath.substr(0, 258) + "\\").c_str(), windows),
             InstallDirVerdict::kAllowed);
+  // With the longest payload path below it (43 bytes): directory, separator and
+  // that path fit 259 bytes, or none of those files could be written.
+  EXPECT_EQ(JudgeInstallDir("x", longPath.substr(0, 215).c_str(), windows, 43),
+            InstallDirVerdict::kAllowed);
+  EXPECT_EQ(JudgeInstallDir("x", (longPath.substr(0, 215) + "\\").c_str(), windows, 43),
+            InstallDirVerdict::kAllowed);
+  EXPECT_EQ(JudgeInstallDir("x", longPath.substr(0, 216).c_str(), windows, 43),
+            InstallDirVerdict::kTooLong);
   EXPECT_EQ(JudgeInstallDir(nullptr, "C:\\x", windows), InstallDirVerdict::kEmpty);
   // Without a known Windows directory only that test is skipped.
   EXPECT_EQ(JudgeInstallDir("C:\\windows", "C:\\windows", ""), InstallDirVerdict::kAllowed);
