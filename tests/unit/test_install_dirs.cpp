@@ -43,14 +43,20 @@ TEST(ResolveInstallDir, JudgesTheFullPathTheSystemWouldUse) {
     EXPECT_EQ(ResolveInstallDir(c.text, full), c.verdict) << c.text;
     EXPECT_STREQ(full.c_str(), c.full) << c.text;
   }
-  // 258 bytes and a separator fit 259; 259 bytes do not.
+  // The directory, its separator and the longest text built on it fit 259
+  // bytes: with the demo release that is the install event's command line,
+  // "EventPost.exe BETA_INTL/4.4100.17710/0 install" in quotes (48 bytes).
+  const size_t fits = 259 - 1 - 48;
   std::string longest = "C:";
-  while (longest.size() < 258) longest += "\\" + std::string(std::min<size_t>(60, 257 - longest.size()), 'L');
-  ASSERT_EQ(longest.size(), 258u);
+  while (longest.size() < fits)
+    longest += "\\" + std::string(std::min<size_t>(60, fits - 1 - longest.size()), 'L');
+  ASSERT_EQ(longest.size(), fits);
   PathA full;
   EXPECT_EQ(ResolveInstallDir(longest.c_str(), full), InstallDirVerdict::kAllowed);
   EXPECT_EQ(std::string(full.c_str()), longest);
   EXPECT_EQ(ResolveInstallDir((longest + "L").c_str(), full), InstallDirVerdict::kTooLong);
+  EXPECT_EQ(ResolveInstallDir((longest + std::string(48, 'L')).c_str(), full),
+            InstallDirVerdict::kTooLong);
   SetCurrentDirectoryW(L"C:\\");
 }
 
