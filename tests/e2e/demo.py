@@ -18,9 +18,9 @@ import winerig
 
 
 @contextlib.contextmanager
-def step(number, title):
+def step(number, title, logs):
     """A step of scripts/demo: its heading, a line every 10 s while it is quiet, its
-    time."""
+    time; on a failure what failed and where its log is."""
     print(f"\n== {number}/6 {title}", flush=True)
     t0 = time.monotonic()
     done = threading.Event()
@@ -32,6 +32,12 @@ def step(number, title):
     ticker.start()
     try:
         yield
+    except Exception as e:
+        done.set()
+        ticker.join()
+        print(f"== {title} failed after {time.monotonic() - t0:.0f} s: {e}\n"
+              f"   the log: {logs}", file=sys.stderr, flush=True)
+        raise SystemExit(1) from e
     finally:
         done.set()
         ticker.join()
@@ -48,13 +54,15 @@ def main():
     if wizard_mode:
         args = []
     with winerig.Display():
-        with step(4, "Wine prefix (a template is booted once per Wine version, then copied)"):
+        with step(4, "Wine prefix (a template is booted once per Wine version, then copied)",
+                  os.path.join(build, "e2e", "template", "template.log")):
             rig = winerig.Rig(build, os.path.join(build, "tests", "probe.exe"), "demo")
             p = rig.prefix("demo")
+        keep = False
         try:
             what = ("the wizard, without arguments" + ("" if on_user_display else
                     ": a quick install driven by X input") if wizard_mode else " ".join(args))
-            with step(5, f"install: DVInstall64.exe {what}   (Wine prefix {p.path})"):
+            with step(5, f"install: DVInstall64.exe {what}   (Wine prefix {p.path})", p.logfile):
                 if wizard_mode and on_user_display:
                     print("   the wizard is on your display; the summary follows when it ends",
                           flush=True)
@@ -64,7 +72,8 @@ def main():
                 else:
                     rc, seconds = p.wine(installer, args)
                 time.sleep(2)  # the client starts after the installer has ended
-            with step(6, "summary: the prefix read back through the probe (Windows APIs)"):
+            with step(6, "summary: the prefix read back through the probe (Windows APIs)",
+                      p.logfile):
                 regs = [(view, key) for view in (32, 64)
                         for key in (product.U, product.MAKER, product.RUN)]
                 res = p.probe([("values", v, "HKLM", k) for v, k in regs])
@@ -103,8 +112,11 @@ def main():
             print(f"\nexit code {rc} ({exit_code_names(rc, not wizard_mode)}){took}")
             print("this was dist/DVInstall64.exe, the 64-bit twin; the shipping 32-bit "
                   "DVInstall.exe runs in the 32-bit lane (./scripts/demo --help says how)")
+        except SystemExit:
+            keep = True  # the failed step's log is in the prefix
+            raise
         finally:
-            p.close()
+            p.close(keep=keep)
 
 
 # What a silent run's exit code says (docs/deployment.md has every code per run mode).
