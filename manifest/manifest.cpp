@@ -94,4 +94,5 @@ const InstallManifest kManifest = {
     &kReinstallCommands,
     &kPayloadList,
     kPreviousInstallMarkers,
+    /*setupDescription*/ L"云梭国际版安装程序",
 };

@@ -46,6 +46,11 @@ struct InstallManifest {
   // Files only an install of this product leaves in its directory (null-ended):
   // the removal list runs only where one of them is found.
   const char* const* previousInstallMarkers;
+  // What the installer calls itself: the description of its Authenticode signature,
+  // which Windows shows as the program's name when it asks for elevation
+  // (scripts/release reads it and vendorSiteAddress from manifest.cpp), and the
+  // FileDescription of its version resource (resources/dvinstall.rc).
+  const wchar_t* setupDescription;
 };
 
 extern const InstallManifest kManifest;

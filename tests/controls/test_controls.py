@@ -15,11 +15,33 @@ import unittest
 
 from PIL import Image
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import wine_env  # noqa: E402
+# The Wine rig of the end-to-end tests: its Xvfb and a copy of its template prefix.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import winerig  # noqa: E402
 
 ARGS = None
 LAYOUT = None
+RIG = None
+
+
+class Window:
+    """controls_test.exe in a prefix of the rig on a private X display: the program
+    writes its log inside the prefix (no drive of a rig prefix maps the host)."""
+
+    def __init__(self, name, *args):
+        self.display = winerig.Display(private=True).start()
+        self.prefix = RIG.prefix(name)
+        self.log_path = os.path.join(self.prefix.path, "drive_c", "controls.log")
+        self.proc = subprocess.Popen(
+            ["wine", winerig.in_prefix(self.prefix.path, ARGS.exe), r"C:\controls.log"]
+            + list(args), env=self.prefix.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.prefix.close()
+        self.display.stop()
 
 # The test window's layout (client coordinates), as controls_test.cpp creates it:
 # the welcome page's controls from the wizard's layout table, the others here.
@@ -63,12 +85,8 @@ def close(a, b, tolerance):
 class Session:
     def __init__(self):
         os.makedirs(ARGS.out, exist_ok=True)
-        self.display = wine_env.Display()
-        self.prefix = wine_env.Prefix(os.path.join(ARGS.out, "prefix"), self.display)
-        self.log_path = os.path.join(ARGS.out, "controls.log")
-        if os.path.exists(self.log_path):
-            os.remove(self.log_path)
-        self.proc = self.prefix.start(ARGS.exe, wine_env.windows_path(self.log_path))
+        self.window = Window("controls")
+        self.display, self.log_path = self.window.display, self.window.log_path
         self.wait_for(lambda lines: any(l.startswith("ready") for l in lines), 60)
         # Mouse input only once the fade window is through: while its 1 ms
         # timers are due, Wine's hover check for TrackMouseEvent waits behind them.
@@ -79,10 +97,7 @@ class Session:
         self.move(BACKGROUND_SPOT)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.prefix.stop()
-        self.display.stop()
+        self.window.stop()
 
     def lines(self):
         try:
@@ -442,12 +457,8 @@ class MessageWrapTest(unittest.TestCase):
             "请检查磁盘空间和文件夹权限，然后重新启动安装程序。")
 
     def test_long_text_wraps_inside_the_message_area(self):
-        display = wine_env.Display()
-        prefix = wine_env.Prefix(os.path.join(ARGS.out, "prefix"), display)
-        log = os.path.join(ARGS.out, "message.log")
-        if os.path.exists(log):
-            os.remove(log)
-        proc = prefix.start(ARGS.exe, wine_env.windows_path(log), "--message", self.TEXT)
+        window = Window("message", "--message", self.TEXT)
+        display, log = window.display, window.log_path
         try:
             end = time.time() + 60
             work = None
@@ -484,20 +495,20 @@ class MessageWrapTest(unittest.TestCase):
             first = [x for x, y in white if y < rows[0] + 12]
             self.assertLessEqual(abs((min(first) + max(first)) // 2 - (area[0] + area[2]) // 2), 8)
         finally:
-            if proc.poll() is None:
-                proc.kill()
-            prefix.stop()
-            display.stop()
+            window.stop()
 
 
 def main():
-    global ARGS, LAYOUT, QUICK, MINIMISE, CLOSE, CHECK, PROTOCOL, LOGO, NOTICE
+    global ARGS, LAYOUT, RIG, QUICK, MINIMISE, CLOSE, CHECK, PROTOCOL, LOGO, NOTICE
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--skin", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--layout", required=True, help="generated wizard_layout.py")
+    parser.add_argument("--build", required=True, help="build folder of the rig's template prefix")
+    parser.add_argument("--probe", required=True, help="probe.exe (the rig reads the template with it)")
     ARGS, rest = parser.parse_known_args()
+    RIG = winerig.Rig(ARGS.build, ARGS.probe, "controls")
     LAYOUT = load_layout(ARGS.layout)
     welcome = LAYOUT.WELCOME
     QUICK, MINIMISE, CLOSE = (welcome[n].rect for n in ("quick_install", "minimise", "close"))

@@ -6,13 +6,42 @@ With --wizard the interactive installer runs instead: on the user's display (whe
 DISPLAY is set) for the user to click through, or else under Xvfb, where a quick
 install is driven by X input and each page is saved as a screenshot."""
 
+import contextlib
 import os
 import sys
+import threading
 import time
 
 import machine
 import product
 import winerig
+
+
+@contextlib.contextmanager
+def step(number, title, logs):
+    """A step of scripts/demo: its heading, a line every 10 s while it is quiet, its
+    time; on a failure what failed and where its log is."""
+    print(f"\n== {number}/6 {title}", flush=True)
+    t0 = time.monotonic()
+    done = threading.Event()
+
+    def tick():
+        while not done.wait(10):
+            print(f"   ... {title}, {time.monotonic() - t0:.0f} s", flush=True)
+    ticker = threading.Thread(target=tick, daemon=True)
+    ticker.start()
+    try:
+        yield
+    except Exception as e:
+        done.set()
+        ticker.join()
+        print(f"== {title} failed after {time.monotonic() - t0:.0f} s: {e}\n"
+              f"   the log: {logs}", file=sys.stderr, flush=True)
+        raise SystemExit(1) from e
+    finally:
+        done.set()
+        ticker.join()
+    print(f"   {title}: {time.monotonic() - t0:.0f} s", flush=True)
 
 
 def main():
@@ -25,26 +54,35 @@ def main():
     if wizard_mode:
         args = []
     with winerig.Display():
-        rig = winerig.Rig(build, os.path.join(build, "tests", "probe.exe"), "demo")
-        p = rig.prefix("demo")
+        with step(4, "Wine prefix (a template is booted once per Wine version, then copied)",
+                  os.path.join(build, "e2e", "template", "template.log")):
+            rig = winerig.Rig(build, os.path.join(build, "tests", "probe.exe"), "demo")
+            p = rig.prefix("demo")
+        keep = False
         try:
-            print(f"$ DVInstall64.exe {' '.join(args)}   (Wine prefix {p.path})")
-            if wizard_mode and on_user_display:
-                print("the wizard is on your display; the summary follows when it ends")
-                rc, seconds = p.wine(installer, args, timeout=3600)
-            elif wizard_mode:
-                rc, seconds = drive_quick_install(p, installer, build)
-            else:
-                rc, seconds = p.wine(installer, args)
-            time.sleep(2)  # the client starts after the installer has ended
-            regs = [(view, key) for view in (32, 64)
-                    for key in (product.U, product.MAKER, product.RUN)]
-            res = p.probe([("values", v, "HKLM", k) for v, k in regs])
-            loc = res[0].get("values", {}).get("InstallLocation")
-            target = machine.decode_sz(loc["hex"]).rstrip("\0") if loc else None
-            links = list(product.links(p.facts, target or "?"))
-            extra = p.probe([("tree", target)] if target else []) if target else []
-            found = p.probe([("link", l) for l in links])
+            what = ("the wizard, without arguments" + ("" if on_user_display else
+                    ": a quick install driven by X input") if wizard_mode else " ".join(args))
+            with step(5, f"install: DVInstall64.exe {what}   (Wine prefix {p.path})", p.logfile):
+                if wizard_mode and on_user_display:
+                    print("   the wizard is on your display; the summary follows when it ends",
+                          flush=True)
+                    rc, seconds = p.wine(installer, args, timeout=3600)
+                elif wizard_mode:
+                    rc, seconds = drive_quick_install(p, installer, build)
+                else:
+                    rc, seconds = p.wine(installer, args)
+                time.sleep(2)  # the client starts after the installer has ended
+            with step(6, "summary: the prefix read back through the probe (Windows APIs)",
+                      p.logfile):
+                regs = [(view, key) for view in (32, 64)
+                        for key in (product.U, product.MAKER, product.RUN)]
+                res = p.probe([("values", v, "HKLM", k) for v, k in regs])
+                loc = res[0].get("values", {}).get("InstallLocation")
+                target = machine.decode_sz(loc["hex"]).rstrip("\0") if loc else None
+                links = list(product.links(p.facts, target or "?"))
+                extra = p.probe([("tree", target)] if target else []) if target else []
+                found = p.probe([("link", l) for l in links])
+                programs = installed_programs(p)
             print(f"exit code {rc} after {seconds:.1f} s")
             if target and extra and extra[0]["exists"]:
                 files = extra[0]["files"]
@@ -63,14 +101,43 @@ def main():
                     text = machine.decode_sz(v["hex"]).rstrip("\0") if v["type"] == 1 else v["hex"]
                     print(f"  [{view}-bit] {key}\\{name} = {text}")
             print("installed programs (Wine's own uninstaller --list):")
-            for line in installed_programs(p):
+            for line in programs:
                 print(f"  {line}")
             print("links:")
             for l, r in zip(links, found):
                 if r["exists"]:
                     print(f"  {l} -> {r.get('target')}")
+            start = float(os.environ.get("DV_DEMO_START", "0") or 0)
+            took = f"; the demo took {time.time() - start:.0f} s in all" if start else ""
+            print(f"\nexit code {rc} ({exit_code_names(rc, not wizard_mode)}){took}")
+            print("this was dist/DVInstall64.exe, the 64-bit twin; the shipping 32-bit "
+                  "DVInstall.exe runs in the 32-bit lane (./scripts/demo --help says how)")
+        except SystemExit:
+            keep = True  # the failed step's log is in the prefix
+            raise
         finally:
-            p.close()
+            p.close(keep=keep)
+
+
+# What a silent run's exit code says (docs/deployment.md has every code per run mode).
+SILENT_MEANING = {
+    machine.ExitCode.kEntryPoint: "kEntryPoint: a complete install",
+    machine.ExitCode.kTargetRefused: "kTargetRefused: the target directory was refused, "
+                                     "nothing was done",
+    machine.ExitCode.kWorkerNotStarted: "kWorkerNotStarted: nothing was installed",
+    machine.ExitCode.kPayloadIncomplete: "kPayloadIncomplete: some payload files were not "
+                                         "written, C:\\Windows\\install.log names them",
+}
+
+
+def exit_code_names(rc, silent):
+    """The names base/exit_code.h gives to an exit code, or what ended the run."""
+    if rc is None:
+        return "no exit: timed out"
+    if silent and rc in SILENT_MEANING:
+        return SILENT_MEANING[rc]
+    names = [n for n, v in vars(machine.ExitCode).items() if n.startswith("k") and v == rc]
+    return " or ".join(names) or "not an exit code of the installer"
 
 
 def installed_programs(p):

@@ -17,13 +17,17 @@ import traceback
 
 import winerig
 
+# The installer's exit codes by name (generated from base/exit_code.h at build time).
+ExitCode = winerig.generated_module("exit_codes").ExitCode
+
 ABSENT = "<absent>"
 PRESENT = "<present>"
 
 
 class State:
     def __init__(self):
-        self.exit = 1
+        # Most scenarios are a silent run that installed everything.
+        self.exit = ExitCode.kEntryPoint
         self.max_seconds = None
         self.files = {}        # path -> bytes | ABSENT | PRESENT | ("size", n) | ("dir",)
         self.trees = {}        # dir -> (entries {rel: (size, sha)}, exact)
@@ -84,7 +88,7 @@ def plant(*requests):
 def earlier_install(args, env=None):
     def step(p, ctx):
         rc, _ = p.wine(ctx.installer, args, env)
-        if rc != 1:
+        if rc != ExitCode.kEntryPoint:
             raise RuntimeError(f"earlier install {args} ended with {rc}")
         ctx.earlier_runs += 1
     return step

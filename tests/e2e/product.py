@@ -8,7 +8,7 @@ import ntpath
 import os
 import re
 
-from machine import ABSENT, State
+from machine import ABSENT, ExitCode, State
 
 RELEASE = "BETA_INTL/4.4100.17710"
 DISPLAY_NAME = "云梭国际版"
@@ -258,7 +258,7 @@ def incomplete(p, build, d, failed, event=0, dir_w=None, present=(), autorun=Fal
     registry value and link is there exactly when the file it names is; no client
     start; exit 4."""
     s = installed(p, build, d, event=event, client=False, dir_w=dir_w)
-    s.exit = 4
+    s.exit = ExitCode.kPayloadIncomplete
     entries = s.trees[d][0]
     names = {k.lower(): k for k in entries}
     for rel, _ in failed:

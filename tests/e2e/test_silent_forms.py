@@ -8,7 +8,7 @@ import sys
 
 import machine
 import product
-from machine import ABSENT, Scenario
+from machine import ABSENT, ExitCode, Scenario
 
 
 def default_dir(p):
@@ -32,7 +32,7 @@ def refused(d):
     before anything happens, not even the start event, with exit code 2."""
     def expect(p):
         s = product.nothing_installed(p, d)
-        s.exit = 2
+        s.exit = ExitCode.kTargetRefused
         return s
     return expect
 

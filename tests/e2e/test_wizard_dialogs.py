@@ -10,7 +10,7 @@ import time
 import product
 import winerig
 import wizard as wz
-from machine import ABSENT
+from machine import ABSENT, ExitCode
 from wizard import DIALOG_ONE, DIALOG_TWO, L, QUIT
 
 PROMPT = "安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
@@ -158,7 +158,7 @@ def worker_not_started(ctx):
     # The installer built with a worker thread that cannot be started.
     exe = os.path.join(ctx.build, "tests", "DVInstallNoWorker.exe")
     rc_silent, _ = ctx.p.wine(exe, ["/s", "x", r"C:\NoWorker", "0"])
-    ctx.expect(rc_silent == 3, f"silent run ended with {rc_silent}")
+    ctx.expect(rc_silent == ExitCode.kWorkerNotStarted, f"silent run ended with {rc_silent}")
     w = ctx.start(installer=exe)
     page = w.page()
     w.click(page, wz.WELCOME["quick"])
@@ -172,7 +172,7 @@ def worker_not_started(ctx):
     s.file(r"C:\NoWorker", ABSENT)
     s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
     s.reporter_copies = None
-    s.exit = 3
+    s.exit = ExitCode.kWorkerNotStarted
     return s, rc
 
 

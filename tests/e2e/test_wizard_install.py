@@ -8,7 +8,7 @@ import time
 
 import product
 import wizard as wz
-from machine import ABSENT
+from machine import ABSENT, ExitCode
 from wizard import CUSTOM, L, WELCOME, near
 
 ACCENT = (92, 193, 229)
@@ -202,7 +202,7 @@ def held_client(ctx):
         holder.kill()
     s = product.incomplete(ctx.p, ctx.build, d, [("drovan.exe", 32)], event=1,
                            present=["drovan.exe"])
-    s.exit = 0
+    s.exit = ExitCode.kFinished
     s.trees[d][0]["drovan.exe"] = next(e[1:] for e in product.payload(ctx.build)
                                        if e[0].lower() == "drovan.exe")
     s.rule("startinstall", product.is_reporter(ctx.p.facts), 2)

@@ -76,6 +76,27 @@ def log(msg):
     print(msg, flush=True)
 
 
+def generated_module(name):
+    """A module the build generates into <build>/generated (wizard_layout from
+    wizard/layout.table, exit_codes from base/exit_code.h), from the build the test
+    runs against: --build on the command line, else DV_BUILD, else build/x86_64."""
+    import importlib.util
+    build = os.environ.get("DV_BUILD")
+    for i, arg in enumerate(sys.argv):
+        if arg == "--build" and i + 1 < len(sys.argv):
+            build = sys.argv[i + 1]
+        elif arg.startswith("--build="):
+            build = arg.split("=", 1)[1]
+    if not build:
+        build = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build",
+                             "x86_64")
+    path = os.path.join(build, "generated", name + ".py")
+    found = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module
+
+
 def wine_version():
     out = subprocess.run(["wine", "--version"], capture_output=True, text=True, check=True)
     return out.stdout.strip()
@@ -96,7 +117,9 @@ def base_env():
 class Display:
     """An Xvfb of our own when the caller has no DISPLAY, or always with private=True:
     tests that click on the screen must not share it with another test's windows
-    (CTest runs test files in parallel). Displays :90 to :119."""
+    (CTest runs test files in parallel). Displays :90 to :119. The one place that
+    starts Xvfb: the end-to-end and controls tests, scripts/demo and, through
+    `winerig.py display`, scripts/test."""
 
     def __init__(self, private=False):
         self.proc = None
@@ -104,6 +127,12 @@ class Display:
         self.name = None if private else self.saved
 
     def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
         if self.name:
             return self
         for n in range(90, 120):
@@ -124,7 +153,7 @@ class Display:
                 return self
         raise RuntimeError("no free X display in :90-:119 for Xvfb")
 
-    def __exit__(self, *exc):
+    def stop(self):
         if self.proc:
             self.proc.terminate()
             try:
@@ -135,6 +164,7 @@ class Display:
                 os.environ["DISPLAY"] = self.saved
             else:
                 os.environ.pop("DISPLAY", None)
+            self.proc = None
 
 
 def reg_file(text):
@@ -540,5 +570,17 @@ def pe_machine(path):
         return None
 
 
+def main(argv):
+    """winerig.py display CMD...: runs CMD with an X display, an Xvfb of the rig's own
+    when there is no DISPLAY (scripts/test runs its tests so); returns CMD's exit code."""
+    if len(argv) < 2 or argv[0] != "display":
+        return "usage: winerig.py display CMD... (winerig is otherwise a module of the tests)"
+    with Display():
+        try:
+            return subprocess.run(argv[1:]).returncode
+        except KeyboardInterrupt:
+            return 130
+
+
 if __name__ == "__main__":
-    sys.exit("winerig is a module; run a tests/e2e/test_*.py file")
+    sys.exit(main(sys.argv[1:]))

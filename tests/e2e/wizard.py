@@ -6,39 +6,17 @@ mouse and keyboard are moved with xdotool (X input events, which Wine turns
 into the same messages a user's hand would), and screenshots come from the X
 server (ImageMagick's import)."""
 
-import importlib.util
 import json
 import os
 import shutil
 import subprocess
-import sys
 import time
 
 import winerig
 
 
-def _load_layout():
-    """The layout module generated at build time from wizard/layout.table (the
-    installer's own rectangles and ids), from the build the test runs against:
-    --build on the command line, else DV_BUILD, else build/x86_64."""
-    build = os.environ.get("DV_BUILD")
-    for i, arg in enumerate(sys.argv):
-        if arg == "--build" and i + 1 < len(sys.argv):
-            build = sys.argv[i + 1]
-        elif arg.startswith("--build="):
-            build = arg.split("=", 1)[1]
-    if not build:
-        build = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build",
-                             "x86_64")
-    path = os.path.join(build, "generated", "wizard_layout.py")
-    found = importlib.util.spec_from_file_location("wizard_layout", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
 # The wizard's layout: L.WELCOME["quick_install"].rect, .id, L.IMAGES, L.SIZES ...
-L = _load_layout()
+L = winerig.generated_module("wizard_layout")
 
 
 def centre(place):

@@ -15,6 +15,9 @@ class PE:
             raise ValueError("no PE header")
         coff = self.pe + 4
         self.machine, nsec, self.timestamp = struct.unpack_from("<HHI", data, coff)
+        # The COFF symbol table, which a stripped image does not carry; its string
+        # table right after it holds the section names longer than 8 bytes ("/4").
+        self.symbol_table, self.symbol_count = struct.unpack_from("<II", data, coff + 8)
         opt_size = struct.unpack_from("<H", data, coff + 16)[0]
         self.opt = coff + 20
         magic = struct.unpack_from("<H", data, self.opt)[0]
@@ -28,8 +31,21 @@ class PE:
         at = self.opt + opt_size
         for i in range(nsec):
             name, vsize, va, rsize, rptr = struct.unpack_from("<8sIIII", data, at + 40 * i)
-            self.sections.append((name.rstrip(b"\0").decode("latin-1"), va, vsize, rptr, rsize))
+            self.sections.append((self._section_name(name), va, vsize, rptr, rsize))
         self.headers_end = at + 40 * nsec
+
+    def _section_name(self, raw):
+        name = raw.rstrip(b"\0").decode("latin-1")
+        if name.startswith("/") and name[1:].isdigit() and self.symbol_table:
+            at = self.symbol_table + 18 * self.symbol_count + int(name[1:])
+            end = self.data.find(b"\0", at)
+            if at < len(self.data) and end > at:
+                return self.data[at:end].decode("latin-1")
+        return name
+
+    def debug_sections(self):
+        """Sections of debug information (DWARF: .debug_info, .debug_line, ...)."""
+        return [s[0] for s in self.sections if s[0].startswith((".debug", "/"))]
 
     # --- where an offset lies ------------------------------------------------------
 

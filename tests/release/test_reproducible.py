@@ -3,7 +3,7 @@
 byte-identical DVInstall.exe and DVInstall64.exe, and so does the build in dist/
 (in CI a clean build of the same commit in a third folder). On a difference it says
 where in the PE file the bytes differ (a time stamp in a header, a section, the
-resources).
+resources). Every one of them is stripped: no symbol table, no debug sections.
 
     tests/release/test_reproducible.py --source . --work build/reproducible [--dist dist]
 """
@@ -70,6 +70,20 @@ def compare(label_a, a, label_b, b):
     return out
 
 
+def unstripped(label, path):
+    """A shipped installer carries neither a symbol table nor debug information."""
+    with open(path, "rb") as f:
+        image = pe.PE(f.read())
+    out = []
+    if image.symbol_table or image.symbol_count:
+        out.append(f"{os.path.basename(path)} ({label}): a symbol table of "
+                   f"{image.symbol_count} entries at 0x{image.symbol_table:x}")
+    if image.debug_sections():
+        out.append(f"{os.path.basename(path)} ({label}): debug sections "
+                   f"{', '.join(image.debug_sections())}")
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--source", required=True)
@@ -104,11 +118,13 @@ def main():
         for label, other in pairs:
             checked += 1
             errors += compare("build 1", results[0][exe], label, other)
+            errors += unstripped(label, other)
+        errors += unstripped("build 1", results[0][exe])
         print(f"{exe}: sha256 {sha(results[0][exe])}")
     failed = [e for e in errors if not e.startswith("    ")]
     for e in errors:
         print(e if e.startswith("    ") else "FAIL " + e)
-    print(f"reproducible builds: {checked - len(failed)} of {checked} comparisons equal "
+    print(f"reproducible and stripped builds: {checked} comparisons, {len(failed)} problems "
           f"in {time.monotonic() - t0:.0f} s")
     if not errors:
         shutil.rmtree(work)

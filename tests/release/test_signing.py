@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """scripts/release signs both installers: each signature verifies against the
-throw-away test CA it was made with, a changed payload byte breaks it, and signing
-changed nothing but the signature's own fields (every resource, the payload among
-them, is byte for byte the unsigned one's). Also what the manifest declares: the
+throw-away test CA it was made with, carries the manifest's description and URL, a
+changed payload byte breaks it, and signing changed nothing but the signature's own
+fields (every resource, the payload among them, is byte for byte the unsigned one's).
+The release folder carries THIRD-PARTY-NOTICES. A caller's certificate without a
+time-stamp server is refused unless --no-timestamp says so. Also what the manifest declares: the
 tested Windows versions (7 to 11), requireAdministrator, common controls 6.
 
 The signed files stay in OUT for e2e_signed_install and e2e32_signed_install, which
@@ -37,6 +39,59 @@ def verify(path, ca):
     return r.returncode == 0 and "Signature verification: ok" in r.stdout, r.stdout + r.stderr
 
 
+def manifest_value(source, name):
+    sys.path.insert(0, os.path.join(source, "tools"))
+    import manifest_value as mv  # noqa: E402
+    return mv.value(os.path.join(source, "manifest", "manifest.cpp"), name)
+
+
+def check_description(name, verify_text, source):
+    """The signature's description and URL are the manifest's, which Windows shows
+    when it asks for elevation."""
+    errors = []
+    for label, setting in (("Text description", "setupDescription"),
+                           ("URL description", "vendorSiteAddress")):
+        want = manifest_value(source, setting)
+        found = [l.split(":", 1)[1].strip() for l in verify_text.splitlines()
+                 if l.strip().startswith(label + ":")]
+        if found != [want]:
+            errors.append(f"{name}: signature {label} {found}, expected the manifest's "
+                          f"{setting} {want!r}")
+    return errors
+
+
+def check_caller_certificate(source, out):
+    """A caller's certificate (here the test chain, as a release engineer would give
+    a real one) without a time-stamp server is refused before anything is signed;
+    with --no-timestamp it signs and verifies."""
+    t = os.path.join(out, "test-signing")
+    env = {k: v for k, v in os.environ.items() if not k.startswith("DV_SIGN_")}
+    env.update(DV_SIGN_CERT=os.path.join(t, "chain.pem"), DV_SIGN_KEY=os.path.join(t, "signing.key"),
+               DV_SIGN_CA=os.path.join(t, "ca.pem"))
+    errors = []
+    for extra, want_rc in (([], 2), (["--no-timestamp"], 0)):
+        folder = out + "-caller" + "".join(extra)
+        shutil.rmtree(folder, ignore_errors=True)
+        r = subprocess.run([os.path.join(source, "scripts", "release"), "--no-build", "--out", folder]
+                           + extra, env=env, capture_output=True, text=True)
+        made = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        if r.returncode != want_rc:
+            errors.append(f"caller's certificate {' '.join(extra) or 'without a time stamp'}: "
+                          f"exit {r.returncode}, expected {want_rc}\n{r.stdout}{r.stderr}")
+        elif want_rc and (made or "DV_SIGN_TIMESTAMP" not in r.stderr):
+            errors.append(f"caller's certificate without a time stamp: refused with "
+                          f"{r.stderr.strip()!r}, left {made}")
+        elif not want_rc:
+            for name, _ in EXES:
+                ok, text = verify(os.path.join(folder, name), os.path.join(t, "ca.pem"))
+                if not ok:
+                    errors.append(f"{name} signed with --no-timestamp does not verify:\n{text}")
+        print(f"caller's certificate {' '.join(extra) or 'without a time stamp'}: exit "
+              f"{r.returncode}", flush=True)
+        shutil.rmtree(folder, ignore_errors=True)
+    return errors
+
+
 def check_manifest(name, resources):
     errors = []
     found = [v for k, v in resources.items() if k[0] == RT_MANIFEST and k[1] == 1]
@@ -59,7 +114,7 @@ def check_manifest(name, resources):
     return errors
 
 
-def check_exe(name, machine, dist, out, ca):
+def check_exe(name, machine, dist, out, ca, source):
     errors = []
     unsigned_path, signed_path = os.path.join(dist, name), os.path.join(out, name)
     with open(unsigned_path, "rb") as f:
@@ -78,6 +133,7 @@ def check_exe(name, machine, dist, out, ca):
     ok, text = verify(signed_path, ca)
     if not ok:
         errors.append(f"{name}: signature does not verify against the test CA:\n{text}")
+    errors += check_description(name, text, source)
 
     # A changed byte of a payload resource must break the signature.
     resources = s.resources()
@@ -135,7 +191,22 @@ def main():
     ca = os.path.join(out, "test-signing", "ca.pem")
     errors = []
     for name, machine in EXES:
-        errors += check_exe(name, machine, os.path.join(source, "dist"), out, ca)
+        errors += check_exe(name, machine, os.path.join(source, "dist"), out, ca, source)
+    # The release folder carries the notices of the runtime linked into the installers,
+    # and its sums cover them.
+    with open(os.path.join(source, "THIRD-PARTY-NOTICES"), "rb") as f:
+        notices = f.read()
+    try:
+        with open(os.path.join(out, "THIRD-PARTY-NOTICES"), "rb") as f:
+            if f.read() != notices:
+                errors.append("release folder: THIRD-PARTY-NOTICES differs from the repository's")
+        with open(os.path.join(out, "SHA256SUMS"), encoding="utf-8") as f:
+            summed = sorted(l.split()[1] for l in f if l.strip())
+        if summed != sorted(["DVInstall.exe", "DVInstall64.exe", "THIRD-PARTY-NOTICES"]):
+            errors.append(f"release folder: SHA256SUMS covers {summed}")
+    except FileNotFoundError as e:
+        errors.append(f"release folder: {e.filename} missing")
+    errors += check_caller_certificate(source, out)
     for e in errors:
         print("FAIL " + e)
     print(f"release signing: {len(EXES)} installers, {len(errors)} problems")
