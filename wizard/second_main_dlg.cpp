@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "base/text.h"
+#include "controls/accessible.h"
 #include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/install_state.h"
@@ -94,6 +95,8 @@ void SecondMainDlg::OnInitDialog() {
   if (pathEdit_ && editFont_)
     SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), TRUE);
   SendMessageW(pathEdit_, EM_LIMITTEXT, 99, 0);
+  // The label "安装到:" is drawn on the page; the box answers a reader itself.
+  LabelSystemControl(pathEdit_, L"安装路径");
   ShowTargetDir();
 }
 
