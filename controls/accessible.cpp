@@ -88,11 +88,13 @@ HRESULT ReturnText(const wchar_t* text, BSTR* out) {
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-bool MouseCannotReach(HWND control) {
+// Disabled itself, or its window is (a modal dialog stands over it).
+bool Disabled(HWND control) {
   HWND root = GetAncestor(control, GA_ROOT);
-  return !IsWindowVisible(control) || !IsWindowEnabled(control) ||
-         (root && !IsWindowEnabled(root));
+  return !IsWindowEnabled(control) || (root && !IsWindowEnabled(root));
 }
+
+bool MouseCannotReach(HWND control) { return !IsWindowVisible(control) || Disabled(control); }
 
 // The messages a left click on the control's centre delivers, in their order.
 void ClickLikeMouse(HWND control) {
@@ -214,7 +216,7 @@ class ControlAccessible final : public AccessibleBase {
     // What can be clicked is unavailable wherever a click does nothing: the
     // window is disabled under a modal dialog, or busy, or leaving.
     if (traits.action &&
-        (MouseCannotReach(control_) || SendMessageW(GetParent(control_), kTakesNoInputQuery, 0, 0)))
+        (Disabled(control_) || SendMessageW(GetParent(control_), kTakesNoInputQuery, 0, 0)))
       bits |= STATE_SYSTEM_UNAVAILABLE;
     state->vt = VT_I4;
     state->lVal = bits;
