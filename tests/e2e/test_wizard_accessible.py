@@ -14,7 +14,7 @@ import product
 import wizard as wz
 from test_wizard_install import interactive_install, wait_progress
 from test_wizard_paths import TO_GAMES
-from test_wizard_progress import digits
+from test_wizard_progress import digits, start_slow_install
 from wizard import L
 
 # MSAA roles and states (oleacc.h).
@@ -201,33 +201,40 @@ def follow_progress(ctx, w):
                "progress page faded in")
     check_table(ctx, w.accessible(progress), L.PROGRESS, PROGRESS_TABLE, "progress")
     pictures, values = {}, []
-    for _ in range(6):
+    deadline = time.monotonic() + 90
+    while len(values) < 3 and time.monotonic() < deadline:
         before = acc_of(w, progress, L.PROGRESS, "percent")["value"]
         img = ctx.shot("accessible-progress", progress)
         after = acc_of(w, progress, L.PROGRESS, "percent")["value"]
+        if before == "100%" or after == "100%":
+            break
         if before != after or not before:
-            continue
+            continue  # the number moved while the picture was taken
         values.append(int(before.rstrip("%")))
         crop = img.crop(L.PROGRESS["percent"].rect).tobytes()
         ctx.expect(digits(img) == len(before) - 1,
                    f"value {before!r} against {digits(img)} digits on the screen")
         ctx.expect(pictures.setdefault(before, crop) == crop,
                    f"value {before!r} read with two different pictures")
-    ctx.expect(len(values) >= 2 and values == sorted(values) and len(set(pictures.values())) ==
+    ctx.expect(len(values) == 3 and values == sorted(values) and len(set(pictures.values())) ==
                len(pictures), f"values read {values}")
-    fin = w.wait_for(lambda x: wz.size(x) == wz.FINISH_SIZE, "finish window", timeout=60)
-    ctx.expect(w.accessible(fin)["acc"].get("name") == "安装完成 正在启动云梭国际版…",
-               "finish window name")
+    return finish(ctx, w)
+
+
+def finish(ctx, w):
+    """The finish window, read the moment it shows: a reader announces its name."""
+    fin = w.accessible(None, wait=wz.FINISH_SIZE + (150,))
+    ctx.expect(fin["acc"].get("name") == "安装完成 正在启动云梭国际版…",
+               f"finish window name {fin['acc'].get('name')!r}")
     return w.wait_exit(60)
 
 
 def quick_install(ctx):
-    # The event program's wait keeps the page at 94 % for a while.
-    w = ctx.start(env={"DVINSTALL_EVENTPOST_SLEEP_MS": "4000"})
+    # A slow worker: the page holds at 94 % long enough to read it a few times.
+    w, d = start_slow_install(ctx)
     welcome = w.page()
     activate(ctx, w, welcome, L.WELCOME, "quick_install")
     rc = follow_progress(ctx, w)
-    d = product.default_dir(ctx.p)
     return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
 
 
@@ -269,9 +276,7 @@ def custom_install(ctx):
                f"quick-launch box after its default action: {acc}")
     activate(ctx, w, page, L.CUSTOM, "install")
     wait_progress(ctx, w)
-    fin = w.wait_for(lambda x: wz.size(x) == wz.FINISH_SIZE, "finish window", timeout=60)
-    ctx.expect(fin is not None, "no finish window")
-    rc = w.wait_exit(60)
+    rc = finish(ctx, w)
     return interactive_install(ctx, d, quick=False, shortcuts=False, autorun=True), rc
 
 

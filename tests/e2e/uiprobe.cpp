@@ -15,6 +15,9 @@
 //       that top-level window and its child windows as a screen reader reads them
 //       (AccessibleObjectFromWindow from this process): name, role, state,
 //       default action, value, description, screen rectangle
+//   uiprobe.exe --accessible-wait <out.json> <width> <height> <seconds>
+//       the same, for the first visible top-level window of that size, read as
+//       soon as it is there (a window that shows for a moment, the finish window)
 //   uiprobe.exe --do <hwnd>
 //       the default action of that window's accessible object (what a screen
 //       reader's "activate" does); exit code 0 when it was accepted
@@ -272,6 +275,16 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 4 && lstrcmpW(argv[1], L"--accessible") == 0) {
     CoInitialize(nullptr);
     return ReadAccessible(argv[2], HandleArgument(argv[3]));
+  }
+  if (argc >= 6 && lstrcmpW(argv[1], L"--accessible-wait") == 0) {
+    CoInitialize(nullptr);
+    Find f = {_wtoi(argv[3]), _wtoi(argv[4]), nullptr};
+    DWORD start = GetTickCount();
+    while (!f.found && GetTickCount() - start < static_cast<DWORD>(_wtoi(argv[5])) * 1000) {
+      EnumWindows(FindBySize, reinterpret_cast<LPARAM>(&f));
+      if (!f.found) Sleep(10);
+    }
+    return f.found ? ReadAccessible(argv[2], f.found) : 6;
   }
   if (argc >= 3 && lstrcmpW(argv[1], L"--do") == 0) {
     CoInitialize(nullptr);

@@ -170,15 +170,19 @@ class Wizard:
 
     # --- as a screen reader --------------------------------------------------------
 
-    def accessible(self, window):
+    def accessible(self, window, wait=None):
         """The window and its children as a screen reader reads them from another
         process (uiprobe --accessible): each entry as windows() gives it, with "acc"
-        holding name, role, state, action, value, description and location."""
+        holding name, role, state, action, value, description and location. With
+        wait=(width, height, seconds) instead of a window: the first window of that
+        size, read as soon as it shows."""
         self._seq += 1
         out = os.path.join(self.p.path, "drive_c", f"acc{self._seq}.json")
-        r = subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe), "--accessible",
-                            rf"C:\acc{self._seq}.json", str(window["hwnd"])], env=self.p.env,
-                           stdout=self.p._log, stderr=subprocess.STDOUT, timeout=60)
+        which = (["--accessible-wait", rf"C:\acc{self._seq}.json"] + [str(v) for v in wait]
+                 if wait else ["--accessible", rf"C:\acc{self._seq}.json", str(window["hwnd"])])
+        r = subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe)] + which,
+                           env=self.p.env, stdout=self.p._log, stderr=subprocess.STDOUT,
+                           timeout=60 + (wait[2] if wait else 0))
         try:
             with open(out, encoding="utf-8") as f:
                 return json.load(f)
