@@ -13,7 +13,7 @@ import time
 import product
 import wizard as wz
 from test_wizard_install import interactive_install, wait_progress
-from test_wizard_paths import TO_GAMES
+from test_wizard_paths import TO_GAMES, walk_folder_browser
 from test_wizard_progress import digits, start_slow_install
 from wizard import L
 
@@ -254,17 +254,7 @@ def custom_install(ctx):
     # The folder browser is the system's own dialog: it has the keyboard focus and
     # is walked with the keys, as a reader's user walks it.
     activate(ctx, w, page, L.CUSTOM, "browse")
-    browser = w.wait_for(lambda x: any(c["class"] == "SysTreeView32" for c in x["children"]),
-                         "folder browser")
-    w.key("shift+Tab", settle=0.4)
-    for kind, value in TO_GAMES:
-        if kind == "key":
-            w.key(value, settle=0.4)
-        else:
-            w.type_text(value)
-            time.sleep(0.5)
-    w.key("Return", settle=0.8)
-    w.wait_gone(browser["hwnd"], "folder browser")
+    walk_folder_browser(ctx, w, page, TO_GAMES)
     d = r"C:\Games\DroVan_Intl"
     edit = [c["acc"] for c in w.accessible(page)["children"]
             if c["id"] == L.CUSTOM["path_edit"].id]
