@@ -96,6 +96,7 @@ void SecondMainDlg::OnInitDialog() {
     SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), TRUE);
   SendMessageW(pathEdit_, EM_LIMITTEXT, 99, 0);
   // The label "安装到:" is drawn on the page; the box answers a reader itself.
+  // Should the label not take, a reader still hears the box, without its name.
   LabelSystemControl(pathEdit_, L"安装路径");
   ShowTargetDir();
 }
