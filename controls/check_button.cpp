@@ -1,5 +1,6 @@
 #include "controls/check_button.h"
 
+#include "controls/accessible.h"
 #include "controls/click_notification.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
@@ -15,6 +16,7 @@ HWND CCheckButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DW
   textColour_ = textColour;
   controlId_ = controlId;
   checkState = 1;
+  if (!label_.assign(text ? text : L"")) label_.clear();
   width_ = rect.right - rect.left;
   height_ = rect.bottom - rect.top;
   HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
@@ -40,7 +42,14 @@ void CCheckButton::BuildSurfaces(int left, int top, const wchar_t* text) {
     DrawSkinText(surface.dc(), 17, 2, text, textColour_, kFaceSong, -12);
 }
 
-bool CCheckButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+bool CCheckButton::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+                                        LRESULT& result) {
+  if (IsAccessibilityMessage(message))
+    return AnswerAccessibility(hwnd_, message, wParam, lParam, result, [this](AccessibleFacts& f) {
+      f.kind = ControlKind::kCheckBox;
+      if (!f.name.assign(label_)) f.name.clear();
+      f.checked = checkState % 2 != 0;
+    });
   result = 0;
   switch (message) {
     case WM_MOUSEMOVE:
@@ -49,6 +58,7 @@ bool CCheckButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRES
     case WM_LBUTTONUP:
       checkState = 1 - (checkState % 2);
       ShownSurface().ShowNow(hwnd_, ControlSurface::Copy::kKeyed);
+      AnnounceStateChange(hwnd_);
       PostClickNotification(hwnd_, controlId_);
       return true;
     case WM_PAINT:

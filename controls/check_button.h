@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/fixed_str.h"
 #include "controls/control_surface.h"
 #include "winui/static_control.h"
 
@@ -28,6 +29,7 @@ class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
   const ControlSurface& ShownSurface() const { return surfaces_[checkState % 2 != 0 ? 1 : 0]; }
 
   COLORREF textColour_ = 0;
+  FixedWStr<64> label_;  // what a screen reader hears as the box's name
   ControlSurface surfaces_[2];
   int controlId_ = 0;
   int width_ = 0;

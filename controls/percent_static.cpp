@@ -1,5 +1,6 @@
 #include "controls/percent_static.h"
 
+#include "controls/accessible.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
 #include "controls/skin_pictures.h"
@@ -43,9 +44,18 @@ void CPercentStatic::SetPercent(int value) {
     background_->BitBlt(dc, 0, 0, width_, height_, place_.left, place_.top, SRCCOPY);
   TextOutW(dc, PercentTextX(value), 0, text_.c_str(), static_cast<int>(text_.length()));
   surface_.ShowNow(hwnd_);
+  AnnounceValueChange(hwnd_);
 }
 
-bool CPercentStatic::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+bool CPercentStatic::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+                                          LRESULT& result) {
+  if (IsAccessibilityMessage(message))
+    return AnswerAccessibility(hwnd_, message, wParam, lParam, result, [this](AccessibleFacts& f) {
+      f.kind = ControlKind::kPercent;
+      if (!f.name.assign(L"安装进度")) f.name.clear();
+      // The value is the number on the screen with the page's percent sign.
+      if (shown_ < 0 || !f.value.assign(text_) || !f.value.append(L'%')) f.value.clear();
+    });
   result = 0;
   switch (message) {
     case WM_CREATE:

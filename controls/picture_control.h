@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "controls/accessible.h"
 #include "controls/control_surface.h"
 #include "winui/static_control.h"
 
@@ -37,8 +38,13 @@ class PictureControl : public winui::StaticControlImpl<T> {
     return window;
   }
 
-  bool ProcessWindowMessage(HWND window, UINT message, WPARAM, LPARAM,
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override {
+    if (IsAccessibilityMessage(message))
+      return AnswerAccessibility(window, message, wParam, lParam, result, [this](AccessibleFacts& f) {
+        f.kind = ControlKind::kPicture;
+        if (!f.name.assign(PictureWords(pictureId_))) f.name.clear();
+      });
     if (message != WM_PAINT) return false;
     PaintPicture(window, surface_, kLook);
     result = 0;

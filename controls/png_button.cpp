@@ -1,5 +1,6 @@
 #include "controls/png_button.h"
 
+#include "controls/accessible.h"
 #include "controls/click_notification.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
@@ -68,7 +69,21 @@ void CPngButton::ShowFrame(int frame) {
   RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
-bool CPngButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+void CPngButton::SetAccessibleDescription(const wchar_t* text) {
+  // A text longer than the buffer is cut: a reader still hears where it starts.
+  if (!description_.assign(text) && !description_.assign(text, decltype(description_)::kCapacity - 1))
+    description_.clear();
+  if (hwnd_) AnnounceDescriptionChange(hwnd_);
+}
+
+bool CPngButton::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+                                      LRESULT& result) {
+  if (IsAccessibilityMessage(message))
+    return AnswerAccessibility(hwnd_, message, wParam, lParam, result, [this](AccessibleFacts& f) {
+      f.kind = ControlKind::kPictureButton;
+      if (!f.name.assign(PictureWords(pictureId_))) f.name.clear();
+      if (!f.description.assign(description_)) f.description.clear();
+    });
   result = 0;
   switch (message) {
     case WM_MOUSEMOVE:

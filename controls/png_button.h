@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "base/fixed_str.h"
 #include "controls/control_surface.h"
 #include "winui/image.h"
 #include "winui/static_control.h"
@@ -19,6 +20,10 @@ class CPngButton : public winui::StaticControlImpl<CPngButton> {
               int controlId, int pictureId, int noBackground);
 
   int frame() const { return frame_; }
+
+  // Read to a screen reader after the button's name (the welcome window's
+  // change-path button carries the path shown beside it); a change is announced.
+  void SetAccessibleDescription(const wchar_t* text);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
@@ -48,4 +53,5 @@ class CPngButton : public winui::StaticControlImpl<CPngButton> {
   POINT baseOrigin_ = {};
   bool baseReady_ = false;
   winui::Image* picture_ = nullptr;  // premultiplied, taken on the first paint
+  FixedWStr<260> description_;
 };

@@ -1,5 +1,6 @@
 #include "controls/text_button.h"
 
+#include "controls/accessible.h"
 #include "controls/click_notification.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
@@ -26,7 +27,13 @@ void CTextButton::BuildSurface(int left, int top) {
   DrawSkinText(dc, 0, 0, kLinkText, kSkinAccent, kFaceYaHei, -12, true);
 }
 
-bool CTextButton::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+bool CTextButton::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
+                                       LRESULT& result) {
+  if (IsAccessibilityMessage(message))
+    return AnswerAccessibility(hwnd_, message, wParam, lParam, result, [](AccessibleFacts& f) {
+      f.kind = ControlKind::kLink;
+      if (!f.name.assign(kLinkText)) f.name.clear();
+    });
   result = 0;
   switch (message) {
     case WM_MOUSEMOVE:

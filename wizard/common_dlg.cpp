@@ -24,6 +24,9 @@ CCommonDlg::~CCommonDlg() {
 
 void CCommonDlg::OnInitDialog() {
   SetUpSmallDialog(hwnd_);
+  // The name a screen reader announces when the box appears; the message
+  // itself is the static text below, which the system's object reads.
+  SetWindowTextW(hwnd_, L"云梭国际版安装程序");
   const RECT& area = box::kText.rect;
   messageControl_ = CreateWindowExW(
       0, L"STATIC", text_.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, area.left, area.top,

@@ -29,6 +29,8 @@ void CFinishDlg::OnInitDialog() {
   MakeLayered(hwnd_);
   CenterWindow();
   SetPolygonRegion(hwnd_, kFinishRegion, 8);
+  // The words of the picture, for a screen reader to announce.
+  SetWindowTextW(hwnd_, L"安装完成 正在启动云梭国际版…");
   SetWindowIcons(hwnd_);
 }
 

@@ -114,6 +114,9 @@ void FirstMainDlg::UpdateDisplayPath() {
   SelectObject(dc, old);
   ReleaseDC(hwnd_, dc);
   DeleteObject(font);
+  // The path is drawn on the window itself: a screen reader hears it, whole,
+  // with the change-path button beside it.
+  customInstall_.SetAccessibleDescription(wide.c_str());
 }
 
 void FirstMainDlg::PlaceChangePathButton() {

@@ -10,19 +10,22 @@
 namespace {
 constexpr WORD kTemplate = 100;
 namespace quit = layout::quit;
+constexpr wchar_t kQuestionText[] = L"您确定取消安装云梭国际版吗？";
 }  // namespace
 
 CQuitDlg::CQuitDlg() : SkinnedDialog(kTemplate, Drag::kBySurface) {}
 
 void CQuitDlg::OnInitDialog() {
   SetUpSmallDialog(hwnd_);
+  // The question is drawn on the picture: it is the dialog's name for a screen reader.
+  SetWindowTextW(hwnd_, kQuestionText);
   CreateButton(continueButton_, hwnd_, quit::kContinue, kClickableVisible, 1);
   CreateButton(quitButton_, hwnd_, quit::kQuit, kClickableVisible, 1);
 }
 
 void CQuitDlg::ComposeBackground(ControlSurface& surface) {
   ComposeSmallDialog(surface);
-  surface.DrawText(L"您确定取消安装云梭国际版吗？", quit::kQuestion.rect.left,
+  surface.DrawText(kQuestionText, quit::kQuestion.rect.left,
                    quit::kQuestion.rect.top, RGB(255, 255, 255), kFaceYaHei, -14,
                    TA_CENTER | TA_TOP);
 }

@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include "base/text.h"
+#include "controls/accessible.h"
 #include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/install_state.h"
@@ -98,6 +99,9 @@ void SecondMainDlg::OnInitDialog() {
   if (pathEdit_ && editFont_)
     SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), TRUE);
   SendMessageW(pathEdit_, EM_LIMITTEXT, 99, 0);
+  // The label "安装到:" is drawn on the page; the box answers a reader itself.
+  // Should the label not take, a reader still hears the box, without its name.
+  LabelSystemControl(pathEdit_, L"安装路径");
   ShowTargetDir();
 }
 

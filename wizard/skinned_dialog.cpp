@@ -1,5 +1,6 @@
 #include "wizard/skinned_dialog.h"
 
+#include "controls/accessible.h"
 #include "controls/window_effects.h"
 #include "wizard/wizard_logic.h"
 
@@ -112,6 +113,11 @@ void SkinnedDialog::OnButtonUp(WPARAM wParam, LPARAM lParam) {
 
 bool SkinnedDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,
                                          LRESULT& result) {
+  if (message == kTakesNoInputQuery) {
+    // A screen reader hears the controls as unavailable while a click would do nothing.
+    result = TakesInput() ? 0 : 1;
+    return true;
+  }
   switch (message) {
     case WM_INITDIALOG:
       OnInitDialog();

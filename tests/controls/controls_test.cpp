@@ -3,8 +3,11 @@
 // fading window. It writes what it observes (placement, notifications with the
 // state of the notifying control at that moment, moves, fade ticks) to the log
 // file named by its first argument; the driver (test_controls.py) moves the
-// real mouse and reads the screen.
+// real mouse and reads the screen. Every control is also read as a screen
+// reader reads it (AccessibleObjectFromWindow, in this process) and activated
+// through its default action.
 #include <windows.h>
+#include <oleacc.h>
 
 #include "base/fixed_str.h"
 #include "controls/alpha_image.h"
@@ -80,6 +83,98 @@ class Log {
 };
 
 Log logFile;
+
+Log& Utf8(const wchar_t* text) {
+  char buf[400];
+  int n = WideCharToMultiByte(CP_UTF8, 0, text ? text : L"", -1, buf, sizeof(buf), nullptr,
+                              nullptr);
+  return logFile.Text(n > 0 ? buf : "?");
+}
+
+IAccessible* AccessibleOf(HWND control) {
+  IAccessible* acc = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible), reinterpret_cast<void**>(&acc))))
+    return nullptr;
+  return acc;
+}
+
+VARIANT Self() {
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  return self;
+}
+
+// The state bits a reader reads now; -1 when there is no object.
+long AccessibleState(HWND control) {
+  IAccessible* acc = AccessibleOf(control);
+  if (!acc) return -1;
+  VARIANT state;
+  VariantInit(&state);
+  acc->get_accState(Self(), &state);
+  acc->Release();
+  return state.vt == VT_I4 ? state.lVal : -1;
+}
+
+template <typename Getter>
+void LogAccText(Getter get) {
+  BSTR text = nullptr;
+  get(&text);
+  logFile.Text("|");
+  Utf8(text);
+  SysFreeString(text);
+}
+
+// "acc <id> <left>,<top>|name|role|state|action|value|description", the place
+// in the page's client coordinates.
+BOOL CALLBACK LogAccessible(HWND control, LPARAM page) {
+  IAccessible* acc = AccessibleOf(control);
+  RECT r = {};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, reinterpret_cast<HWND>(page), reinterpret_cast<POINT*>(&r), 2);
+  logFile.Text("acc ").Number(GetDlgCtrlID(control)).Text(" ").Number(r.left).Text(",")
+      .Number(r.top);
+  if (!acc) {
+    logFile.Text("|no object").End();
+    return TRUE;
+  }
+  VARIANT self = Self(), role, state;
+  VariantInit(&role);
+  VariantInit(&state);
+  LogAccText([&](BSTR* b) { return acc->get_accName(self, b); });
+  acc->get_accRole(self, &role);
+  acc->get_accState(self, &state);
+  logFile.Text("|").Number(role.vt == VT_I4 ? role.lVal : -1).Text("|")
+      .Hex(state.vt == VT_I4 ? static_cast<unsigned>(state.lVal) : 0xFFFFFFu);
+  LogAccText([&](BSTR* b) { return acc->get_accDefaultAction(self, b); });
+  LogAccText([&](BSTR* b) { return acc->get_accValue(self, b); });
+  LogAccText([&](BSTR* b) { return acc->get_accDescription(self, b); });
+  logFile.End();
+  acc->Release();
+  return TRUE;
+}
+
+// "do <id> hr=<hex>": a reader's activation of the control.
+void DoDefaultAction(HWND control) {
+  IAccessible* acc = AccessibleOf(control);
+  HRESULT hr = acc ? acc->accDoDefaultAction(Self()) : E_NOINTERFACE;
+  if (acc) acc->Release();
+  logFile.Text("do ").Number(GetDlgCtrlID(control)).Text(" hr=")
+      .Hex(static_cast<unsigned>(hr) & 0xFFFFFFu).End();
+}
+
+// "event state|value|description <id>": the changes announced to readers.
+void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG,
+                         DWORD, DWORD) {
+  if (object != OBJID_CLIENT || !window) return;
+  const char* what = event == EVENT_OBJECT_STATECHANGE ? "state"
+                     : event == EVENT_OBJECT_VALUECHANGE ? "value"
+                     : event == EVENT_OBJECT_DESCRIPTIONCHANGE ? "description" : nullptr;
+  if (!what) return;
+  logFile.Text("event ").Text(what).Text(" ").Number(GetDlgCtrlID(window)).End();
+}
 
 // The colour a window's own device context holds at (x, y), as 0xRRGGBB.
 unsigned WindowPixel(HWND window, int x, int y) {
@@ -334,6 +429,9 @@ class TestPage : public winui::DialogImpl, public winui::MessageFilter {
     percentB_.Create(window, {100, 240, 157, 280}, L"percentStatic", kVisiblePicture, 0, 0,
                      nullptr);
     percentB_.SetPercent(42);
+    // Created hidden: a reader hears it as invisible and cannot activate it.
+    hidden_.Create(window, {300, 200, 372, 226}, L"continue", WS_CHILD | SS_NOTIFY, 0, 2012, 217,
+                   1);
 
     RECT work = {};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -354,11 +452,18 @@ class TestPage : public winui::DialogImpl, public winui::MessageFilter {
       logFile.Text(" frame=").Number(button->frame()).Text(" pixel=")
           .Hex(WindowPixel(*button, 6, r.bottom / 2));
     }
-    if (id == 2004) logFile.Text(" check=").Number(check_.checkState);
+    if (id == 2004)
+      logFile.Text(" check=").Number(check_.checkState).Text(" accstate=")
+          .Hex(static_cast<unsigned>(AccessibleState(check_)) & 0xFFFFFFu);
+    bool again = id == 2004 && activateCheckAgain_;
     RECT page;
     GetWindowRect(hwnd_, &page);
     logFile.Text(" page=").Number(page.left).Text(",").Number(page.top);
     logFile.End();
+    if (again) {
+      activateCheckAgain_ = false;
+      DoDefaultAction(check_);
+    }
   }
 
   CPngButton* ButtonFor(LPARAM id) {
@@ -370,10 +475,25 @@ class TestPage : public winui::DialogImpl, public winui::MessageFilter {
   }
 
   CAlphaImage logo_, notice_;
-  CPngButton quick_, minimise_, close_, change_, missing_, missingFill_, quit_, oneFrame_;
+  CPngButton quick_, minimise_, close_, change_, missing_, missingFill_, quit_, oneFrame_, hidden_;
+
+ public:
+  // The page as a reader reads it, then a reader's activation of the check box,
+  // the link, a picture and the hidden button. The clicks they post arrive once
+  // the message loop runs; the check box is activated once more when its first
+  // notification has come, so it ends ticked as created.
+  void ReadAndActivate() {
+    EnumChildWindows(hwnd_, LogAccessible, reinterpret_cast<LPARAM>(hwnd_));
+    HWND order[] = {check_, protocol_, logo_, hidden_};
+    for (HWND control : order) DoDefaultAction(control);
+    activateCheckAgain_ = true;
+  }
+
+ private:
   CCheckButton check_, whiteLabel_, nearWhiteLabel_;
   CTextButton protocol_;
   CNormalImage endCap_;
+  bool activateCheckAgain_ = false;
   CPercentStatic percentA_, percentB_;
 };
 
@@ -397,6 +517,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   }
   winui::MessageLoop loop;
   winui::windowModule.AddMessageLoop(&loop);
+  HWINEVENTHOOK events = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_VALUECHANGE,
+                                         nullptr, OnWinEvent, GetCurrentProcessId(), 0,
+                                         WINEVENT_OUTOFCONTEXT);
 
   MagentaBackdrop backdrop;
   backdrop.Create(nullptr, {940, 60, 1280, 250}, L"backdrop", WS_POPUP | WS_VISIBLE, 0);
@@ -421,9 +544,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   fade.Create(nullptr, {1180, 900, 1240, 940}, L"fade", WS_POPUP | WS_VISIBLE,
               WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
 
+  page.ReadAndActivate();
   logFile.Text("ready").End();
   fade.Start();
   int code = loop.Run();
+  if (events) UnhookWinEvent(events);
   winui::windowModule.RemoveMessageLoop();
   winui::windowModule.Term();
   CoUninitialize();

@@ -59,6 +59,15 @@ BACKGROUND_SPOT = (60, 150)  # plain page background, no control
 
 BUTTONS = {}  # id: (rectangle, strip), set in main()
 
+QUIT_BUTTON = (420, 250, 492, 276)  # 2010, strip 216
+HIDDEN = (300, 200, 372, 226)  # 2012, strip 217, created hidden
+
+# MSAA roles and states (oleacc.h).
+PUSH_BUTTON, CHECK_BUTTON, LINK, GRAPHIC, PROGRESS_BAR = 43, 44, 30, 40, 48
+CHECKED, READONLY, INVISIBLE, LINKED = 0x10, 0x40, 0x8000, 0x400000
+UNAVAILABLE = 0x1
+TRACKED = UNAVAILABLE | CHECKED | READONLY | INVISIBLE | LINKED
+
 MAGENTA = (255, 0, 255)
 BASE = (38, 38, 38)
 
@@ -369,8 +378,65 @@ class ControlsTest(unittest.TestCase):
             lines = self.s.wait_for(lambda l: any("l=2004" in n for n in self.s_notes(l, before)))
             note = [n for n in self.s_notes(lines, before) if "l=2004" in n][0]
             self.assertEqual(fields(note)["check"], state, how)
+            # A reader reads the state the mark shows, and heard of the change.
+            self.assertEqual(int(fields(note)["accstate"], 16) & CHECKED,
+                             CHECKED if state == "1" else 0, how)
+            self.assertIn("event state 2004", self.s.lines()[before:], how)
             self.assert_area(self.s.shot(), mark, look, 0, "mark after %s" % how)
         self.s.move(BACKGROUND_SPOT)
+
+    def test_08_accessible_table_of_every_control(self):
+        """Every control as a screen reader reads it in this process: name (the
+        words shown, or in the picture), role, state, default action, value."""
+        table = [
+            (QUICK, "快速安装", PUSH_BUTTON, 0, "按下", ""),
+            (MINIMISE, "最小化", PUSH_BUTTON, 0, "按下", ""),
+            (CLOSE, "关闭", PUSH_BUTTON, 0, "按下", ""),
+            (CHECK, "已阅读并同意", CHECK_BUTTON, CHECKED, "清除", ""),
+            (PROTOCOL, "许可协议", LINK, LINKED, "跳转", ""),
+            (LOGO, "云梭国际版 DroVan", GRAPHIC, READONLY, "", ""),
+            (NOTICE, "全球加速 极速稳定 畅玩海外服", GRAPHIC, READONLY, "", ""),
+            (CHANGE, "更改路径", PUSH_BUTTON, 0, "按下", ""),
+            (MISSING, "", PUSH_BUTTON, 0, "按下", ""),
+            (MISSING_FILL, "", PUSH_BUTTON, 0, "按下", ""),
+            (WHITE_LABEL, "白色标签文字", CHECK_BUTTON, CHECKED, "清除", ""),
+            (NEAR_WHITE_LABEL, "近白标签文字", CHECK_BUTTON, CHECKED, "清除", ""),
+            (QUIT_BUTTON, "退出安装", PUSH_BUTTON, 0, "按下", ""),
+            (ONE_FRAME, "全球加速 极速稳定 畅玩海外服", PUSH_BUTTON, 0, "按下", ""),
+            (END_CAP, "", GRAPHIC, READONLY, "", ""),
+            # The value is the number the picture shows (checked by test_02's pixels).
+            (PERCENT_5, "安装进度", PROGRESS_BAR, READONLY, "", "5%"),
+            (PERCENT_42, "安装进度", PROGRESS_BAR, READONLY, "", "42%"),
+            (HIDDEN, "继续安装", PUSH_BUTTON, INVISIBLE, "按下", ""),
+        ]
+        read = {}
+        for line in self.s.lines():
+            if line.startswith("acc "):
+                head, *rest = line.split("|")
+                x, y = head.split()[2].split(",")
+                read[(int(x), int(y))] = rest
+        self.assertEqual(len(read), len(table), read)
+        for rect, name, role, states, action, value in table:
+            got = read.get(rect[:2])
+            self.assertIsNotNone(got, rect)
+            self.assertEqual((got[0], int(got[1]), int(got[2], 16) & TRACKED, got[3], got[4]),
+                             (name, role, states, action, value), rect)
+
+    def test_08_default_actions_take_the_mouse_path(self):
+        """A reader's activation: the check box (off, notified with its new
+        state), the link; a picture has no action, a hidden button refuses it;
+        the check box once more when its notification came (on again)."""
+        done = [l for l in self.s.lines() if l.startswith("do ")]
+        self.assertEqual(done, ["do 2004 hr=000000", "do 2005 hr=000000", "do 1000 hr=020003",
+                                "do 2012 hr=004005", "do 2004 hr=000000"])
+        lines = self.s.lines()
+        first = lines.index("ready")
+        notes = [fields(l) for l in lines[first:] if l.startswith("up ")][:3]
+        self.assertEqual([(n["l"], n.get("check")) for n in notes],
+                         [("2004", "0"), ("2005", None), ("2004", "1")])
+        self.assertEqual([int(notes[i]["accstate"], 16) & CHECKED for i in (0, 2)], [0, CHECKED])
+        # The percentages announced each number they drew.
+        self.assertEqual(len([l for l in lines if l == "event value 0"]), 3)
 
     def test_09_text_button_notifies(self):
         before = len(self.s.lines())

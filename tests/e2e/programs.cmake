@@ -7,8 +7,9 @@ target_link_libraries(probe PRIVATE ole32 shell32 uuid advapi32 version)
 target_link_options(probe PRIVATE -mconsole -municode)
 add_executable(uiprobe ${CMAKE_CURRENT_LIST_DIR}/uiprobe.cpp)
 target_link_options(uiprobe PRIVATE -municode -mconsole)
-# winmm: a finer timer for the pixel-sampling waits.
-target_link_libraries(uiprobe PRIVATE winmm)
+# winmm: a finer timer for the pixel-sampling waits; oleacc: the windows as a screen
+# reader reads them.
+target_link_libraries(uiprobe PRIVATE winmm oleacc ole32 oleaut32)
 set_target_properties(probe uiprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 if(DV_TESTS)
   # The installer whose worker thread cannot be started: worker_not_started.cpp

@@ -30,6 +30,12 @@ def choose_folder(ctx, w, page, steps):
     with the keyboard (("key", name) or ("type", text)) and confirms with Enter;
     returns the path box's text afterwards."""
     w.click_control(page, L.CUSTOM["browse"].id)
+    return walk_folder_browser(ctx, w, page, steps)
+
+
+def walk_folder_browser(ctx, w, page, steps):
+    """The folder browser the page has just opened, walked and confirmed as
+    choose_folder does; returns the path box's text afterwards."""
     browser = w.wait_for(lambda x: any(c["class"] == "SysTreeView32" for c in x["children"]),
                          "folder browser")
     title = [c["title"] for c in browser["children"] if c["class"] == "Static" and c["title"]]

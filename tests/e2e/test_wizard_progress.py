@@ -49,7 +49,9 @@ def fill_end(img):
     return max(ends) if ends else None
 
 
-def slow_install(ctx):
+def start_slow_install(ctx):
+    """The wizard over an earlier install whose removal takes the worker
+    seconds, and with slow helper programs; returns it with the directory."""
     d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
     # A tmp folder of the earlier install (on the removal list) with thousands
     # of folders: the worker takes seconds to delete it; the event program and
@@ -65,6 +67,11 @@ def slow_install(ctx):
         open(os.path.join(folder, "entry.dat"), "w").close()
     w = ctx.start(env={"DVINSTALL_EVENTPOST_SLEEP_MS": "5000",
                        "DVINSTALL_VEZUZOZ_SLEEP_MS": "5000"})
+    return w, d
+
+
+def slow_install(ctx):
+    w, d = start_slow_install(ctx)
     welcome = w.page()
     w.click_control(welcome, L.WELCOME["quick_install"].id)
     progress = wait_progress(ctx, w)

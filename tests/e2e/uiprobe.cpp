@@ -11,8 +11,19 @@
 //       ends once it has gone (or the time is up)
 //   uiprobe.exe --restore <hwnd>
 //       the restore command a taskbar button sends to a minimised window
+//   uiprobe.exe --accessible <out.json> <hwnd>
+//       that top-level window and its child windows as a screen reader reads them
+//       (AccessibleObjectFromWindow from this process): name, role, state,
+//       default action, value, description, screen rectangle
+//   uiprobe.exe --accessible-wait <out.json> <width> <height> <seconds>
+//       the same, for the first visible top-level window of that size, read as
+//       soon as it is there (a window that shows for a moment, the finish window)
+//   uiprobe.exe --do <hwnd>
+//       the default action of that window's accessible object (what a screen
+//       reader's "activate" does); exit code 0 when it was accepted
 #include <windows.h>
 #include <mmsystem.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
@@ -168,6 +179,90 @@ int Watch(const wchar_t* out, int width, int height, int seconds, const wchar_t*
   return 0;
 }
 
+// Text of an accessible property; "" for none, null text or an error.
+template <typename Getter>
+std::string AccText(Getter get) {
+  BSTR text = nullptr;
+  HRESULT hr = get(&text);
+  std::string s = SUCCEEDED(hr) && text ? Utf8(text) : std::string();
+  SysFreeString(text);
+  return s;
+}
+
+std::string Accessible(HWND w, LONG objectId) {
+  IAccessible* acc = nullptr;
+  HRESULT hr = AccessibleObjectFromWindow(w, static_cast<DWORD>(objectId), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&acc));
+  if (FAILED(hr) || !acc) return "{\"hr\":" + std::to_string(static_cast<long>(hr)) + "}";
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  VARIANT role, state;
+  VariantInit(&role);
+  VariantInit(&state);
+  acc->get_accRole(self, &role);
+  acc->get_accState(self, &state);
+  long l = 0, t = 0, cx = 0, cy = 0;
+  acc->accLocation(&l, &t, &cx, &cy, self);
+  std::string s =
+      "{\"hr\":0,\"name\":" + Json(AccText([&](BSTR* b) { return acc->get_accName(self, b); })) +
+      ",\"role\":" + std::to_string(role.vt == VT_I4 ? role.lVal : -1) +
+      ",\"state\":" + std::to_string(state.vt == VT_I4 ? state.lVal : -1) +
+      ",\"action\":" +
+      Json(AccText([&](BSTR* b) { return acc->get_accDefaultAction(self, b); })) +
+      ",\"value\":" + Json(AccText([&](BSTR* b) { return acc->get_accValue(self, b); })) +
+      ",\"description\":" +
+      Json(AccText([&](BSTR* b) { return acc->get_accDescription(self, b); })) +
+      ",\"location\":[" + std::to_string(l) + "," + std::to_string(t) + "," +
+      std::to_string(l + cx) + "," + std::to_string(t + cy) + "]}";
+  VariantClear(&role);
+  VariantClear(&state);
+  acc->Release();
+  return s;
+}
+
+BOOL CALLBACK AccessibleChild(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<Collect*>(p);
+  c->out += (c->first ? "" : ",") + Describe(w) + ",\"acc\":" + Accessible(w, OBJID_CLIENT) + "}";
+  c->first = false;
+  return TRUE;
+}
+
+int ReadAccessible(const wchar_t* out, HWND top) {
+  Collect children;
+  EnumChildWindows(top, AccessibleChild, reinterpret_cast<LPARAM>(&children));
+  // The name a reader announces when the window appears. Wine 8's window
+  // object (OBJID_WINDOW) answers no name or role; its client object gives the
+  // window text as Windows' window object does.
+  std::string json = Describe(top) + ",\"acc\":" + Accessible(top, OBJID_CLIENT) +
+                     ",\"children\":[" + children.out + "]}\n";
+  FILE* f = _wfopen(out, L"wb");
+  if (!f) return 3;
+  std::fwrite(json.data(), 1, json.size(), f);
+  std::fclose(f);
+  return 0;
+}
+
+int DoDefaultAction(HWND w) {
+  IAccessible* acc = nullptr;
+  HRESULT hr = AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT),
+                                          __uuidof(IAccessible), reinterpret_cast<void**>(&acc));
+  if (FAILED(hr) || !acc) return 4;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  hr = acc->accDoDefaultAction(self);
+  acc->Release();
+  std::printf("accDoDefaultAction %08lx\n", static_cast<unsigned long>(hr));
+  return hr == S_OK ? 0 : 5;
+}
+
+HWND HandleArgument(const wchar_t* text) {
+  return reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wtoi64(text)));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -188,6 +283,24 @@ int wmain(int argc, wchar_t** argv) {
     }
     SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     return 0;
+  }
+  if (argc >= 4 && lstrcmpW(argv[1], L"--accessible") == 0) {
+    CoInitialize(nullptr);
+    return ReadAccessible(argv[2], HandleArgument(argv[3]));
+  }
+  if (argc >= 6 && lstrcmpW(argv[1], L"--accessible-wait") == 0) {
+    CoInitialize(nullptr);
+    Find f = {_wtoi(argv[3]), _wtoi(argv[4]), nullptr};
+    DWORD start = GetTickCount();
+    while (!f.found && GetTickCount() - start < static_cast<DWORD>(_wtoi(argv[5])) * 1000) {
+      EnumWindows(FindBySize, reinterpret_cast<LPARAM>(&f));
+      if (!f.found) Sleep(10);
+    }
+    return f.found ? ReadAccessible(argv[2], f.found) : 6;
+  }
+  if (argc >= 3 && lstrcmpW(argv[1], L"--do") == 0) {
+    CoInitialize(nullptr);
+    return DoDefaultAction(HandleArgument(argv[2]));
   }
   if (argc < 2) return 2;
   Collect all;

@@ -146,6 +146,39 @@ class Wizard:
     def no_dialog(self):
         return not any(size(w) == DIALOG_SIZE for w in self.windows())
 
+    # --- as a screen reader --------------------------------------------------------
+
+    def accessible(self, window, wait=None):
+        """The window and its children as a screen reader reads them from another
+        process (uiprobe --accessible): each entry as windows() gives it, with "acc"
+        holding name, role, state, action, value, description and location. With
+        wait=(width, height, seconds) instead of a window: the first window of that
+        size, read as soon as it shows."""
+        self._seq += 1
+        out = os.path.join(self.p.path, "drive_c", f"acc{self._seq}.json")
+        which = (["--accessible-wait", rf"C:\acc{self._seq}.json"] + [str(v) for v in wait]
+                 if wait else ["--accessible", rf"C:\acc{self._seq}.json", str(window["hwnd"])])
+        r = subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe)] + which,
+                           env=self.p.env, stdout=self.p._log, stderr=subprocess.STDOUT,
+                           timeout=60 + (wait[2] if wait else 0))
+        try:
+            with open(out, encoding="utf-8") as f:
+                return json.load(f)
+        except (FileNotFoundError, ValueError):
+            raise AssertionError(f"uiprobe --accessible gave nothing (exit code {r.returncode})")
+        finally:
+            if os.path.exists(out):
+                os.remove(out)
+
+    def activate(self, control, settle=0.6):
+        """A screen reader's activation of a control (its accDoDefaultAction, from
+        another process); True when the control accepted it."""
+        r = subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe), "--do",
+                            str(control["hwnd"])], env=self.p.env, stdout=self.p._log,
+                           stderr=subprocess.STDOUT, timeout=60)
+        time.sleep(settle)
+        return r.returncode == 0
+
     # --- input --------------------------------------------------------------------
 
     @staticmethod
