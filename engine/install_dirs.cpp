@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/text.h"
+#include "engine/final_path.h"
 #include "engine/registry.h"
 #include "manifest/manifest.h"
 
@@ -32,6 +33,7 @@ InstallDirVerdict ResolveInstallDir(const char* text, PathA& full) {
   if (w == 0 || w >= PathW::kCapacity || WideToGbk(windowsW, windowsDir) != WideToGbkResult::kOk)
     windowsDir.clear();
   InstallDirVerdict verdict = JudgeInstallDir(text, full.c_str(), windowsDir.c_str());
+  if (verdict == InstallDirVerdict::kAllowed) verdict = JudgeWhereItLeads(resolved, windowsDir.c_str());
   if (verdict != InstallDirVerdict::kAllowed) full.clear();
   return verdict;
 }
@@ -71,8 +73,6 @@ bool ReadPathValue(const wchar_t* subKey, const wchar_t* name, PathW& out) {
   out.truncate(size / sizeof(wchar_t));
   return !out.empty();
 }
-
-bool IsSameDir(const wchar_t* a, const wchar_t* b) { return IsPathInside(a, b) && IsPathInside(b, a); }
 
 }  // namespace
 
