@@ -20,6 +20,42 @@ size_t RootLength(const wchar_t* path) {
   return i;
 }
 
+HANDLE OpenFollowing(const wchar_t* path) {
+  return CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// True when real, or one of its existing folders, is the Windows directory
+// itself, compared by what the file system knows them as (volume and file
+// index), not by name: a drive letter mapped onto a folder names the folders
+// below it by that letter.
+bool IsWindowsDirOrBelow(const PathW& real, const char* windowsDir) {
+  PathW windowsW;
+  if (!windowsDir || !*windowsDir || !GbkToWide(windowsDir, windowsW)) return false;
+  HANDLE windows = OpenFollowing(windowsW.c_str());
+  if (windows == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION target = {};
+  bool found = false;
+  if (GetFileInformationByHandle(windows, &target)) {
+    const size_t root = RootLength(real.c_str());
+    for (size_t k = root; k <= real.length() && !found; ++k) {
+      // The root, each folder on the way, the directory itself.
+      if (k != root && k < real.length() && !IsSeparatorW(real[k])) continue;
+      PathW prefix;
+      if (!prefix.assign(real.c_str(), k)) break;
+      HANDLE folder = OpenFollowing(prefix.c_str());
+      if (folder == INVALID_HANDLE_VALUE) break;  // the rest does not exist yet
+      BY_HANDLE_FILE_INFORMATION info = {};
+      found = GetFileInformationByHandle(folder, &info) &&
+              info.dwVolumeSerialNumber == target.dwVolumeSerialNumber &&
+              info.nFileIndexHigh == target.nFileIndexHigh && info.nFileIndexLow == target.nFileIndexLow;
+      CloseHandle(folder);
+    }
+  }
+  CloseHandle(windows);
+  return found;
+}
+
 }  // namespace
 
 bool FinalPathOf(const wchar_t* path, PathW& real) {
@@ -29,8 +65,7 @@ bool FinalPathOf(const wchar_t* path, PathW& real) {
   const size_t root = RootLength(path);
   for (;;) {
     // Following every link: the answer is where a file call on the path lands.
-    HANDLE handle = CreateFileW(existing.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = OpenFollowing(existing.c_str());
     if (handle != INVALID_HANDLE_VALUE) {
       bool ok = HandleFinalPath(handle, real);
       CloseHandle(handle);
@@ -71,6 +106,7 @@ InstallDirVerdict JudgeWhereItLeads(const wchar_t* full, const char* windowsDir)
   }
   InstallDirVerdict verdict = JudgeInstallDir(realNarrow.c_str(), realNarrow.c_str(), windowsDir);
   if (verdict != InstallDirVerdict::kAllowed) return verdict;
+  if (IsWindowsDirOrBelow(real, windowsDir)) return InstallDirVerdict::kWindowsDir;
   switch (InspectEntry(full)) {
     case EntryKind::kMissing:
     case EntryKind::kPlain: return InstallDirVerdict::kAllowed;

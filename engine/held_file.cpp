@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/process.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -39,15 +40,6 @@ bool SameFile(HANDLE a, HANDLE b) {
   return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
          x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
          x.nFileIndexLow == y.nFileIndexLow;
-}
-
-template <typename StartupInfo>
-StartupInfo NormalWindow() {
-  StartupInfo startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
-  return startup;
 }
 
 // The suspended process runs only while its file is still the held one;
@@ -118,7 +110,7 @@ bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
   FixedStr<1200> writable;  // CreateProcessA may write into the command line
   if (!program.StillAtItsPath()) return false;
   if (!writable.assign(commandLine)) return true;
-  STARTUPINFOA startup = NormalWindow<STARTUPINFOA>();
+  STARTUPINFOA startup = NormalWindowStartup<STARTUPINFOA>();
   PROCESS_INFORMATION process = {};
   return !CreateProcessA(applicationName, writable.data(), nullptr, nullptr, FALSE,
                          CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
@@ -130,7 +122,7 @@ bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD 
   FixedWStr<1200> writable;
   if (!program.StillAtItsPath()) return false;
   if (!writable.assign(commandLine)) return true;
-  STARTUPINFOW startup = NormalWindow<STARTUPINFOW>();
+  STARTUPINFOW startup = NormalWindowStartup<STARTUPINFOW>();
   PROCESS_INFORMATION process = {};
   return !CreateProcessW(program.path(), writable.data(), nullptr, nullptr, FALSE,
                          CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr, nullptr, &startup,

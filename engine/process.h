@@ -1,6 +1,7 @@
 // Starting child processes with short bounded waits. Handles are closed after
 // the wait; a child that outlives the wait keeps running.
 #pragma once
+#include <windows.h>
 
 // Code-page-936 command line of at most 1199 bytes; waits at most 1000 ms.
 void RunProcessWaitA(const char* commandLine);
@@ -9,3 +10,13 @@ void RunProcessWaitW(const wchar_t* commandLine);
 // Starts targetDir + "\" + fileName (appends "\" to the shared targetDir when
 // missing) without waiting. Only called once installDone is true.
 void LaunchInstalledProgram(const wchar_t* fileName);
+
+// The start-up information of every bounded child: the normal show state.
+template <typename StartupInfo>
+StartupInfo NormalWindowStartup() {
+  StartupInfo startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  return startup;
+}

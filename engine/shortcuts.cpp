@@ -11,9 +11,10 @@
 #include "base/system_library.h"
 #include "base/text.h"
 #include "engine/file_ops.h"
+#include "engine/held_file.h"
+#include "engine/install_log.h"
 #include "engine/install_dirs.h"
 #include "engine/path_logic.h"
-#include "engine/process.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -242,5 +243,14 @@ void RunIconAnimationTool(const InstallDirs& dirs) {
   if (use64 ? !ok64 : !ok32) return;
   FixedWStr<310> wide;
   if (!GbkToWide((use64 ? line64 : line32).c_str(), wide)) return;
-  RunProcessWaitW(wide.c_str());
+  // Only the payload's own program runs, held from the check to its start.
+  const char* tool = use64 ? "VEZuzoz64.exe" : "VEZuzoz.exe";
+  PathW program, toolW;
+  WORD id = 0;
+  if (!PayloadResourceId(tool, id) || !GbkToWide(tool, toolW) || !program.assign(dirs.wide) ||
+      !program.append(L'\\') || !program.append(toolW))
+    return;
+  HeldFile held;
+  if (!held.Hold(program.c_str(), id, L"IDV") || !RunHeldProgramW(held, wide.c_str(), 3000))
+    InstallLog().Write(LogLine::kNotAsWritten, program.c_str());
 }

@@ -188,11 +188,20 @@ USER_FILES = {USER_DIR + r"\data\save.dat": b"save", USER_DIR + r"\log\diary.txt
               USER_DIR + r"\config\mine.json": b"{}", USER_DIR + r"\user.ini": b"[me]"}
 
 
-def user_folder_expect(p):
-    s = product.installed(p, p.rig.build, USER_DIR, client=False)
-    for path, data in USER_FILES.items():
-        s.file(path, data)
-    return with_canaries(s)
+def installed_keeping(d, files, change=None):
+    """A complete install into d that left files (the user's, another product's) as
+    they were."""
+    def expect(p):
+        s = product.installed(p, p.rig.build, d, client=False)
+        for path, data in files.items():
+            s.file(path, data)
+        if change:
+            change(p, s)
+        return with_canaries(s)
+    return expect
+
+
+user_folder_expect = installed_keeping(USER_DIR, USER_FILES)
 
 
 def relative_expect(p):
@@ -231,8 +240,15 @@ DAT_SHAPES = [
 ]
 
 
-def dat_expect(p):
-    return with_canaries(product.installed(p, p.rig.build, D, client=False))
+def dat_expect(name):
+    def expect(p):
+        s = product.installed(p, p.rig.build, D, client=False)
+        if name == "uninstall.dat":
+            # Not in the shape this installer writes: no earlier install, so the
+            # removal list leaves it and the new uninstall data replaces it.
+            s.file(r"C:\Windows\install.log", product.install_log(D, existed=True))
+        return with_canaries(s)
+    return expect
 
 
 def killed_then_rerun(p, ctx, program):
@@ -385,28 +401,32 @@ def refused_untouched(folder, *absent):
 
 ROOT_DIRS = {r"C:\skin\mine.bmp": b"root skin", r"C:\tmp\mine.tmp": b"root tmp"}
 
+
+def refused_root(p):
+    s = refused()(p)
+    s.file(r"C:\uninstall.dat", ("dir",))
+    s.file(r"C:\uninst.exe", ("dir",))
+    for path, data in ROOT_DIRS.items():
+        s.file(path, data)
+    return s
+
 OTHER_DIR = r"C:\Games\OtherProduct"
 OTHER_FILES = {OTHER_DIR + r"\config\settings.json": b"{other}",
                OTHER_DIR + r"\data\save.dat": b"other save", OTHER_DIR + r"\log\today.log": b"log",
                OTHER_DIR + r"\user.ini": b"[other]", OTHER_DIR + r"\uninst.exe": b"MZ other uninst"}
 
 
-def other_product_expect(p):
-    s = product.installed(p, p.rig.build, OTHER_DIR, client=False)
-    for path, data in OTHER_FILES.items():
-        s.file(path, data)
-    return with_canaries(s)
+other_product_expect = installed_keeping(OTHER_DIR, OTHER_FILES)
 
 
-def folder_marker_expect(p):
+def folder_marker(p, s):
     """A folder named uninstall.dat is nobody's uninstall data: kept, logged as a
-    file that cannot be created; the user's data\\ and log\\ stay."""
-    s = product.installed(p, p.rig.build, USER_DIR, client=False)
+    file that cannot be created."""
     s.file(USER_DIR + r"\uninstall.dat", ("dir",))
     s.file(r"C:\Windows\install.log", product.install_log(USER_DIR, failure=5, existed=True))
-    for path, data in USER_FILES.items():
-        s.file(path, data)
-    return with_canaries(s)
+
+
+folder_marker_expect = installed_keeping(USER_DIR, USER_FILES, folder_marker)
 
 
 GAMES = r"C:\Games"
@@ -436,6 +456,9 @@ OTHER_GAME_DAT = product.uninstall_dat(link="OtherGame.lnk", name="OtherGame")
 def other_game_expect(d, link=True):
     def expect(p):
         s = product.installed(p, p.rig.build, d, client=False)
+        # The other product's uninstall data marks no earlier install of this one:
+        # the removal list leaves it, the new uninstall.dat replaces it.
+        s.file(r"C:\Windows\install.log", product.install_log(d, existed=True))
         s.key(32, "HKLM", OTHER_GAME_KEY, True)
         s.key(32, "HKLM", OTHER_GAME_KEY + "_is1", True)
         if link:
@@ -773,7 +796,7 @@ SCENARIOS = [
                     args(r"\\server\share\system32"), refused_untouched(SYSTEM32), own_files=True,
                     setup=[canaries(), snapshot(SYSTEM32), share_to(r"C:\windows")])),
     lane32(Scenario("C:\\DroVan is a link to C:\\ with folders uninstall.dat, uninst.exe: refused",
-                    args(r"C:\DroVan"), refused(), own_files=True,
+                    args(r"C:\DroVan"), refused_root, own_files=True,
                     setup=[canaries(), plant(*[write_file(k, v) for k, v in ROOT_DIRS.items()],
                                              ("mkdir", r"C:\uninstall.dat\x"),
                                              ("mkdir", r"C:\uninst.exe\x")),
@@ -863,7 +886,7 @@ SCENARIOS = [
     Scenario("two installs at once into one folder", args(D), twice_expect,
              setup=[canaries()], action=twice_at_once),
 ] + [
-    Scenario(f"earlier {name} {shape}", args(D), dat_expect,
+    Scenario(f"earlier {name} {shape}", args(D), dat_expect(name),
              setup=[canaries(), plant(write_file(D + "\\" + name, data))])
     for name in ("uninstall.dat", "unins000.dat")
     for shape, data in DAT_SHAPES
