@@ -165,13 +165,13 @@ SHARE_FOLDER = r"C:\Shares\server-share"
 UNC_DIR = r"\\server\share\DroVan"
 
 
-def share():
+def share_to(target):
     """The share \\\\server\\share as Wine maps one (dosdevices/unc/server/share),
     here onto a folder of the prefix."""
     def make(p):
         unc = os.path.join(p.path, "dosdevices", "unc", "server")
         os.makedirs(unc, exist_ok=True)
-        os.symlink(os.path.relpath(host(p, SHARE_FOLDER), unc), os.path.join(unc, "share"))
+        os.symlink(os.path.relpath(host(p, target), unc), os.path.join(unc, "share"))
     return host_step(make)
 
 
@@ -359,15 +359,6 @@ def drive_link(letter, target):
     def make(p):
         os.symlink(os.path.relpath(host(p, target), os.path.join(p.path, "dosdevices")),
                    os.path.join(p.path, "dosdevices", letter.lower() + ":"))
-    return host_step(make)
-
-
-def share_to(target):
-    """\\\\server\\share mapped onto target (dosdevices/unc/server/share)."""
-    def make(p):
-        unc = os.path.join(p.path, "dosdevices", "unc", "server")
-        os.makedirs(unc, exist_ok=True)
-        os.symlink(os.path.relpath(host(p, target), unc), os.path.join(unc, "share"))
     return host_step(make)
 
 
@@ -752,7 +743,8 @@ SCENARIOS = [
     Scenario("target share root \\\\server\\share\\", args("\\\\server\\share\\"), refused(),
              setup=[canaries()]),
     Scenario("a folder below a share \\\\server\\share\\DroVan: installed there", args(UNC_DIR),
-             unc_expect, setup=[canaries(), plant(("mkdir", SHARE_FOLDER)), share()]),
+             unc_expect,
+             setup=[canaries(), plant(("mkdir", SHARE_FOLDER)), share_to(SHARE_FOLDER)]),
     Scenario("target of 10 000 characters", args("C:\\" + "x" * 10000), refused(),
              setup=[canaries()]),
     Scenario("target with an unpaired surrogate", ["/s", "x", b"C:\\Games\\\xed\xa0\x80x", "0"],
