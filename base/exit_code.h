@@ -18,8 +18,9 @@ enum class ExitCode : int {
   // Silent: the install thread could not be started. Nothing was installed.
   kWorkerNotStarted = 3,
   // Silent: some payload files could not be written (full drive, a locked or
-  // read-only file, access denied; install.log names each). Neither the
-  // registration nor the links were written.
+  // read-only file, access denied; install.log names each), or uninstall.dat
+  // could not be written whole. Neither the registration nor the links were
+  // written.
   kPayloadIncomplete = 4,
 };
 

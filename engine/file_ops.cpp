@@ -30,6 +30,8 @@ HANDLE CreateOnly(const wchar_t* path) {
   return CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+}  // namespace
+
 // A new file at path, never an existing one. Where nothing stands yet (every file of
 // a first install) creating it is all there is to do; otherwise what stands there is
 // removed first. A second installer writing the same folder can put its file there
@@ -44,8 +46,6 @@ HANDLE CreateNewFile(const wchar_t* path) {
   }
   return INVALID_HANDLE_VALUE;
 }
-
-}  // namespace
 
 bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
@@ -145,10 +145,6 @@ void DeleteDirectoryTree(const wchar_t* path) {
   DeleteEntry(path);
 }
 
-namespace {
-
-// The path the handle's file really has, without the "\\?\" prefix ("\\?\UNC\"
-// becomes "\\").
 bool HandleFinalPath(HANDLE handle, PathW& out) {
   out.clear();
   wchar_t buffer[PathW::kCapacity + 8] = L"";  // API out-buffer: the prefix comes on top
@@ -159,6 +155,8 @@ bool HandleFinalPath(HANDLE handle, PathW& out) {
     return out.assign(L"\\\\") && out.append(buffer + 8);
   return out.assign(std::wcsncmp(buffer, L"\\\\?\\", 4) == 0 ? buffer + 4 : buffer);
 }
+
+namespace {
 
 HANDLE OpenEntryItself(const wchar_t* path, DWORD access) {
   // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, not what it points to;

@@ -2,11 +2,22 @@
 #pragma once
 #include <windows.h>
 
+#include "base/fixed_str.h"
+
 // Writes resource id of the given type from the installer's own module to path
 // as a new file: what stood there (a file, a hard or symbolic link) is removed
 // first, never written through. A missing resource yields an empty file
 // (success). On failure GetLastError() tells why.
 bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path);
+
+// Opens path for writing as a new file (no sharing): what stood there is removed
+// first, never opened, and a link that cannot be removed by itself keeps the
+// name (INVALID_HANDLE_VALUE, GetLastError() tells why).
+HANDLE CreateNewFile(const wchar_t* path);
+
+// The path the handle's file really has, without the "\\?\" prefix ("\\?\UNC\"
+// becomes "\\").
+bool HandleFinalPath(HANDLE handle, PathW& out);
 
 // Creates every directory named by a prefix of path that ends just before a
 // separator; "/" prefixes first (failures logged to install.log), then "\".

@@ -1,5 +1,6 @@
 #include "engine/header_record.h"
 
+#include <cstring>
 #include <cwchar>
 
 #include "engine/path_logic.h"
@@ -25,4 +26,24 @@ void SplitHeaderRecords(const char* bytes, size_t size, HeaderRecords& records) 
 
 bool IsDesktopLinkRecord(const wchar_t* record1) {
   return IsUsableRecord(record1) && std::wcsncmp(record1, L"Inno", 4) != 0;
+}
+
+namespace {
+// The field holds text and nothing but zero bytes after it.
+bool FieldIs(const char* field, size_t fieldSize, const char* text) {
+  size_t n = std::strlen(text);
+  if (n == 0 || n >= fieldSize || std::memcmp(field, text, n) != 0) return false;
+  for (size_t i = n; i < fieldSize; ++i)
+    if (field[i] != 0) return false;
+  return true;
+}
+}  // namespace
+
+bool IsOwnUninstallData(const char* header, size_t size, const char* linkName,
+                        const char* displayName) {
+  if (!header || !linkName || !displayName || size < kHeaderSize ||
+      (size - kHeaderSize) % kHeaderRecord2Size != 0)
+    return false;
+  return FieldIs(header, kHeaderRecord1Size, linkName) &&
+         FieldIs(header + kHeaderRecord1Size, kHeaderRecord2Size, displayName);
 }

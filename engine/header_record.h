@@ -25,3 +25,11 @@ void SplitHeaderRecords(const char* bytes, size_t size, HeaderRecords& records);
 // Record 1 names a desktop link only when it is usable and does not begin with
 // "Inno" (the identification text of Inno Setup's log).
 bool IsDesktopLinkRecord(const wchar_t* record1);
+
+// True when the uninstall data is what this installer writes: `size` bytes in
+// all, 192 + 128 x n, beginning (`header`, its first kHeaderSize bytes) with
+// record 1 exactly `linkName` and record 2 exactly `displayName`, each padded
+// with zero bytes. Only such a file marks an earlier install of this product;
+// a file of another shape in the directory is no sign of one.
+bool IsOwnUninstallData(const char* header, size_t size, const char* linkName,
+                        const char* displayName);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "engine/final_path.h"
 #include "engine/registry_read.h"
 #include "manifest/manifest.h"
 
@@ -57,6 +58,7 @@ InstallDirVerdict ResolveInstallDir(const char* text, PathA& full) {
     windowsDir.clear();
   InstallDirVerdict verdict =
       JudgeInstallDir(text, full.c_str(), windowsDir.c_str(), LongestPathBelowDir());
+  if (verdict == InstallDirVerdict::kAllowed) verdict = JudgeWhereItLeads(resolved, windowsDir.c_str());
   if (verdict != InstallDirVerdict::kAllowed) full.clear();
   return verdict;
 }
@@ -78,7 +80,6 @@ bool MakeInstallDirs(const PathA& full, InstallDirs& dirs) {
 
 namespace {
 
-bool IsSameDir(const wchar_t* a, const wchar_t* b) { return IsPathInside(a, b) && IsPathInside(b, a); }
 
 }  // namespace
 

@@ -27,6 +27,8 @@ enum class LogLine {
   kPathTooLong,           // path too long, skipped: <text>
   kPayloadNotWritten,     // payload file not written: <text>   <number>
   kPayloadIncomplete,     // payload incomplete: <number> of <number2> files not written
+  // A program or library the installer wrote, changed before its use.
+  kNotAsWritten,          // not as written, not used: <text>
 };
 
 // One writer's lines: opens the log for appending (or, with kStartAfresh, from

@@ -10,8 +10,9 @@
 enum class InstallOutcome {
   kComplete,           // every payload file written, registered, links created
   kTargetRefused,      // the directory may not be installed into: nothing was done
-  kPayloadIncomplete,  // some payload files could not be written (install.log names
-                       // them); no registration and no links
+  kPayloadIncomplete,  // some payload files, or uninstall.dat, could not be written
+                       // (install.log names them); registration and links only for
+                       // the files that are there
 };
 
 struct InstallRequest {

@@ -287,3 +287,19 @@ bool IsPathInside(const wchar_t* path, const wchar_t* dir) {
   }
   return path[d] == 0 || sep(path[d]);
 }
+
+bool IsSameDir(const wchar_t* a, const wchar_t* b) { return IsPathInside(a, b) && IsPathInside(b, a); }
+
+bool IsDirectlyIn(const wchar_t* path, const wchar_t* dir) {
+  if (!path || !dir || !IsPathInside(path, dir) || IsPathInside(dir, path)) return false;
+  auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  size_t d = 0;
+  while (dir[d]) ++d;
+  while (d > 0 && sep(dir[d - 1])) --d;
+  // path[d] is the separator after dir; the name that follows holds none.
+  size_t i = d + 1;
+  if (!path[i] || sep(path[i])) return false;
+  for (; path[i]; ++i)
+    if (sep(path[i])) return false;
+  return true;
+}

@@ -94,6 +94,8 @@ enum class InstallDirVerdict {
   kNotAbsolute,       // the resolved path is not a drive or share path
   kIllegalCharacter,  // a character no file name may hold (< > : " | ? * or a control
                       // character), e.g. the "?" a lossy conversion leaves
+  kLinkElsewhere,     // the directory itself is a link (junction, symbolic link, mount
+                      // point) that does not lead to an earlier install of this product
 };
 
 // text: the directory as given, after "?" to blank and trimming; full: its
@@ -109,3 +111,10 @@ InstallDirVerdict JudgeInstallDir(const char* text, const char* full, const char
 // letters compare without case (a case difference elsewhere answers false,
 // which only ever keeps something).
 bool IsPathInside(const wchar_t* path, const wchar_t* dir);
+
+// True when a and b name the same directory (IsPathInside both ways).
+bool IsSameDir(const wchar_t* a, const wchar_t* b);
+
+// True when path names an entry directly in dir: dir, one separator, a name
+// without separator.
+bool IsDirectlyIn(const wchar_t* path, const wchar_t* dir);

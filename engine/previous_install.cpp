@@ -4,6 +4,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cwchar>
+
 #include "base/text.h"
 #include "engine/file_ops.h"
 #include "engine/header_record.h"
@@ -83,8 +85,8 @@ PathW LinkTarget(const wchar_t* linkPath) {
   return target;
 }
 
-// Deletes folder\name+suffix only when it is a shell link whose target lies in
-// the install directory: record texts come from a file anybody could have
+// Deletes folder\name+suffix only when it is a shell link whose target lies
+// directly in the install directory: record texts come from a file anybody could have
 // written, and Windows drops trailing dots and blanks, so "report.docx. . ."
 // would name a document.
 void DeleteLinkInFolder(const PathW& folder, const wchar_t* name, const wchar_t* suffix,
@@ -101,11 +103,15 @@ void DeleteLinkInFolder(const PathW& folder, const wchar_t* name, const wchar_t*
   while (slash > 0 && resolved[slash - 1] != L'\\') --slash;
   if (slash == 0 || slash - 1 != folder.length()) return;
   PathW target = LinkTarget(resolved);
-  if (!target.empty() && IsPathInside(target.c_str(), installDir)) DeleteEntry(resolved);
+  // Our links name a program directly in the install directory; a link to a
+  // program in a folder below it is another product's.
+  if (!target.empty() && IsDirectlyIn(target.c_str(), installDir)) DeleteEntry(resolved);
 }
 
-// An Uninstall key belongs to the install in dir when its InstallLocation or
-// its uninstall command (quoted or not) lies there.
+// An Uninstall key belongs to the install in dir when its InstallLocation is dir
+// itself or its uninstall command (quoted or not) names a program directly in
+// dir: a product installed in a parent of dir, or in a folder below it, is
+// another product.
 bool KeyPointsInto(const wchar_t* subKey, const wchar_t* dir) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ | kRegView, &key) != ERROR_SUCCESS)
@@ -115,11 +121,18 @@ bool KeyPointsInto(const wchar_t* subKey, const wchar_t* dir) {
   ReadKeyString(key, L"InstallLocation", location);  // no answer: empty
   ReadKeyString(key, L"UninstallString", command);
   RegCloseKey(key);
-  if (!location.empty() && IsPathInside(location.c_str(), dir)) return true;
-  // "C:\dir\Uninstall.exe" -s, quoted or not: the program's path starts the text.
-  const wchar_t* program = command.c_str();
-  if (*program == L'"') ++program;
-  return *program != 0 && IsPathInside(program, dir);
+  if (!location.empty() && IsSameDir(location.c_str(), dir)) return true;
+  // "C:\dir\Uninstall.exe" -s: the program's path is the quoted text; unquoted,
+  // the program's path starts the text.
+  PathW program;
+  const wchar_t* text = command.c_str();
+  if (*text == L'"') {
+    const wchar_t* end = std::wcschr(++text, L'"');
+    if (!program.assign(text, end ? static_cast<size_t>(end - text) : 0)) return false;
+  } else if (!program.assign(command)) {
+    return false;
+  }
+  return !program.empty() && IsDirectlyIn(program.c_str(), dir);
 }
 
 void DeleteKeyIfItPointsInto(const wchar_t* subKey, const wchar_t* dir) {

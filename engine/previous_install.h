@@ -4,10 +4,11 @@
 #pragma once
 #include "engine/install_dirs.h"
 
-// Desktop links named by the earlier uninstall data whose targets lie in the
-// install directory.
+// Desktop links named by the earlier uninstall data whose targets lie directly
+// in the install directory.
 void RemovePreviousDesktopLinks(const InstallDirs& dirs);
 // The Uninstall entries (also "_is1") named by the earlier uninstall data whose
-// InstallLocation or UninstallString lies in dir.
+// InstallLocation is dir itself or whose UninstallString names a program
+// directly in dir.
 void RemovePreviousUninstallEntries(const wchar_t* dir);
 void DeleteUninstallKeys(const wchar_t* name, const wchar_t* dir);

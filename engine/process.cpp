@@ -6,15 +6,6 @@
 #include "engine/path_logic.h"
 
 namespace {
-template <typename StartupInfo>
-StartupInfo NormalWindowStartup() {
-  StartupInfo startup = {};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
-  return startup;
-}
-
 void WaitAndClose(const PROCESS_INFORMATION& process, DWORD milliseconds) {
   WaitForSingleObject(process.hProcess, milliseconds);
   CloseHandle(process.hProcess);

@@ -1,6 +1,7 @@
 // Starting child processes with short bounded waits. Handles are closed after
 // the wait; a child that outlives the wait keeps running.
 #pragma once
+#include <windows.h>
 
 #include "base/fixed_str.h"
 
@@ -11,3 +12,13 @@ void RunProcessWaitW(const wchar_t* commandLine);
 // Starts dir + "\" + fileName (the "\" only when dir does not end in one)
 // without waiting: the installed client, from the worker's final directory.
 void LaunchInstalledProgram(const PathA& dir, const wchar_t* fileName);
+
+// The start-up information of every bounded child: the normal show state.
+template <typename StartupInfo>
+StartupInfo NormalWindowStartup() {
+  StartupInfo startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  return startup;
+}

@@ -10,9 +10,11 @@
 
 #include "base/system_library.h"
 #include "base/text.h"
+#include "engine/file_ops.h"
+#include "engine/held_file.h"
+#include "engine/install_log.h"
 #include "engine/install_dirs.h"
 #include "engine/path_logic.h"
-#include "engine/process.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -86,6 +88,47 @@ PathW GetShellFolderPath(int csidl) {
   return path;
 }
 
+namespace {
+
+// Writes the link's bytes to linkPath as a new file: what stood there is
+// removed first, never written through (a user's symbolic or hard link at the
+// name would make the elevated installer write the file behind it), and a name
+// that cannot be cleared gets no link.
+void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath) {
+  IStream* stream = nullptr;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return;
+  HGLOBAL memory = nullptr;
+  STATSTG stat = {};
+  if (SUCCEEDED(persist->Save(stream, TRUE)) && SUCCEEDED(GetHGlobalFromStream(stream, &memory)) &&
+      SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.HighPart == 0) {
+    const void* bytes = GlobalLock(memory);
+    HANDLE file = bytes ? CreateNewFile(linkPath) : INVALID_HANDLE_VALUE;
+    if (file != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      bool ok = WriteFile(file, bytes, stat.cbSize.LowPart, &written, nullptr) &&
+                written == stat.cbSize.LowPart;
+      if (!ok) {
+        // A cut link is no link: removed again.
+        FILE_DISPOSITION_INFO disposition = {TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+      }
+      CloseHandle(file);
+    }
+    if (bytes) GlobalUnlock(memory);
+  }
+  stream->Release();
+}
+
+// A link goes into folder only when the folder, and every folder between it
+// and the link, is a real folder: a profile folder the user made a link would
+// send the elevated write into another folder.
+bool InRealFolder(const PathW& folder, const PathW& linkPath) {
+  return InspectEntry(folder.c_str()) == EntryKind::kPlain &&
+         !CrossesLinkBelow(linkPath.c_str(), folder.length());
+}
+
+}  // namespace
+
 void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
   // A link never points at a file that is not there (a payload file that could
   // not be written).
@@ -98,17 +141,17 @@ void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
 
   HRESULT init = CoInitialize(nullptr);
   IShellLinkW* link = nullptr;
-  IPersistFile* file = nullptr;
+  IPersistStream* persist = nullptr;
   if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                  reinterpret_cast<void**>(&link))) &&
-      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      SUCCEEDED(link->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&persist)))) {
     // No icon location: the shell shows the target's own icon.
     link->SetPath(target);
     link->SetWorkingDirectory(workingDir.c_str());
     link->SetShowCmd(SW_SHOWNORMAL);
-    file->Save(linkPath, TRUE);
+    SaveAsNewFile(persist, linkPath);
   }
-  if (file) file->Release();
+  if (persist) persist->Release();
   if (link) link->Release();
   if (SUCCEEDED(init)) CoUninitialize();
 }
@@ -129,13 +172,14 @@ void CreateStartMenuShortcuts(const InstallDirs& dirs) {
 
   PathW target, link;
   if (Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
-      Join(link, {group.c_str(), L"\\", shortcutName.c_str(), L".lnk"}))
+      Join(link, {group.c_str(), L"\\", shortcutName.c_str(), L".lnk"}) && InRealFolder(programs, link))
     CreateShortcut(target.c_str(), link.c_str());
   if (Join(target, {dir.c_str(), L"\\LinkMedic.exe"}) &&
-      Join(link, {group.c_str(), L"\\网络修复工具.lnk"}))
+      Join(link, {group.c_str(), L"\\网络修复工具.lnk"}) && InRealFolder(programs, link))
     CreateShortcut(target.c_str(), link.c_str());
   if (Join(target, {dir.c_str(), L"\\", uninstaller.c_str()}) &&
-      Join(link, {group.c_str(), L"\\卸载 ", displayName.c_str(), L".lnk"}))
+      Join(link, {group.c_str(), L"\\卸载 ", displayName.c_str(), L".lnk"}) &&
+      InRealFolder(programs, link))
     CreateShortcut(target.c_str(), link.c_str());
 }
 
@@ -152,26 +196,37 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
   if (!appData.empty() && Join(quickLaunch, {appData.c_str(), kQuickLaunch}) &&
       Join(pinned, {quickLaunch.c_str(), L"\\", kPinnedTaskbar, linkName.c_str()}) &&
       Join(quickLink, {quickLaunch.c_str(), L"\\", linkName.c_str()})) {
-    if (FileExists(quickLink.c_str())) {
-      InvokeVerb(L"taskbarunpin", quickLink.c_str());
-      DeleteFileW(quickLink.c_str());
-      if (FileExists(pinned.c_str())) {
-        InvokeVerb(L"taskbarunpin", pinned.c_str());
-        DeleteFileW(pinned.c_str());
+    // The verbs act on what the name leads to: only on a link file itself.
+    const bool quickReal = InRealFolder(appData, quickLink);
+    const bool pinnedReal = InRealFolder(appData, pinned);
+    if (quickReal && FileExists(quickLink.c_str())) {
+      if (InspectEntry(quickLink.c_str()) == EntryKind::kPlain)
+        InvokeVerb(L"taskbarunpin", quickLink.c_str());
+      DeleteEntry(quickLink.c_str());
+      if (pinnedReal && FileExists(pinned.c_str())) {
+        if (InspectEntry(pinned.c_str()) == EntryKind::kPlain)
+          InvokeVerb(L"taskbarunpin", pinned.c_str());
+        DeleteEntry(pinned.c_str());
       }
     }
-    CreateShortcut(target.c_str(), quickLink.c_str());
-    if (WindowsMajorVersion() < 10) InvokeVerb(L"taskbarpin", quickLink.c_str());
-    DeleteFileW(pinned.c_str());
-    CreateShortcut(target.c_str(), pinned.c_str());
+    if (quickReal) {
+      CreateShortcut(target.c_str(), quickLink.c_str());
+      if (WindowsMajorVersion() < 10 && InspectEntry(quickLink.c_str()) == EntryKind::kPlain)
+        InvokeVerb(L"taskbarpin", quickLink.c_str());
+    }
+    if (pinnedReal) {
+      DeleteEntry(pinned.c_str());
+      CreateShortcut(target.c_str(), pinned.c_str());
+    }
   }
   if (SUCCEEDED(init)) CoUninitialize();
 
   init = CoInitialize(nullptr);
   PathW desktop = GetShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
   PathW desktopLink;
-  if (!desktop.empty() && Join(desktopLink, {desktop.c_str(), L"\\", linkName.c_str()})) {
-    DeleteFileW(desktopLink.c_str());
+  if (!desktop.empty() && Join(desktopLink, {desktop.c_str(), L"\\", linkName.c_str()}) &&
+      InRealFolder(desktop, desktopLink)) {
+    DeleteEntry(desktopLink.c_str());
     CreateShortcut(target.c_str(), desktopLink.c_str());
   }
   if (SUCCEEDED(init)) CoUninitialize();
@@ -192,5 +247,14 @@ void RunIconAnimationTool(const InstallDirs& dirs) {
   if (use64 ? !ok64 : !ok32) return;
   FixedWStr<310> wide;
   if (!GbkToWide((use64 ? line64 : line32).c_str(), wide)) return;
-  RunProcessWaitW(wide.c_str());
+  // Only the payload's own program runs, held from the check to its start.
+  const char* tool = use64 ? "VEZuzoz64.exe" : "VEZuzoz.exe";
+  PathW program, toolW;
+  WORD id = 0;
+  if (!PayloadResourceId(tool, id) || !GbkToWide(tool, toolW) || !program.assign(dirs.wide) ||
+      !program.append(L'\\') || !program.append(toolW))
+    return;
+  HeldFile held;
+  if (!held.Hold(program.c_str(), id, L"IDV") || !RunHeldProgramW(held, wide.c_str(), 3000))
+    InstallLog().Write(LogLine::kNotAsWritten, program.c_str());
 }

@@ -9,6 +9,7 @@
 #include "base/system_library.h"
 #include "base/text.h"
 #include "engine/file_ops.h"
+#include "engine/held_file.h"
 #include "engine/install_log.h"
 #include "engine/path_logic.h"
 #include "manifest/manifest.h"
@@ -30,50 +31,59 @@ void FillRecord(char (&record)[N], const char* text, const char* suffix = "") {
 }
 }  // namespace
 
-void WriteUninstallData(const wchar_t* dir) {
+bool WriteUninstallData(const wchar_t* dir) {
   InstallLog log(InstallLog::kStartAfresh);
   PathW path;
   if (!path.assign(dir) || !path.append(L"\\uninstall.dat")) {
     log.Write(LogLine::kUninstallDataTooLong);
-    return;
+    return true;
   }
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    log.Write(LogLine::kPathFileExists);
-    DeleteEntry(path.c_str());
-  }
-  FILE* data = _wfsopen(path.c_str(), L"wb", _SH_DENYNO);
-  long openError = data ? 0 : static_cast<long>(GetLastError());
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) log.Write(LogLine::kPathFileExists);
+  // A new file: what stands at the name (an old copy, a hard or symbolic link to
+  // a user's document) is removed first, never written through.
+  HANDLE data = CreateNewFile(path.c_str());
+  long openError = data != INVALID_HANDLE_VALUE ? 0 : static_cast<long>(GetLastError());
   log.Write(LogLine::kUninstallDataPath, path.c_str());
-  if (!data) {
+  if (data == INVALID_HANDLE_VALUE) {
     log.Write(LogLine::kOpenFailed);
     log.Write(LogLine::kErrorCode, openError);
-    return;
+    return true;
   }
   log.Write(LogLine::kCreateFileSucceed);
+  // The whole file, composed first and written at once.
   char record1[64];   // on-disk record
   char record2[128];  // on-disk record
   FillRecord(record1, kManifest.shortcutName, ".lnk");
   FillRecord(record2, kManifest.displayName);
-  bool written = std::fwrite(record1, 1, sizeof(record1), data) == sizeof(record1) &&
-                 std::fwrite(record2, 1, sizeof(record2), data) == sizeof(record2);
+  char bytes[sizeof(record1) + sizeof(record2) + 128 * kUninstallCommandCount];  // the file
+  std::memcpy(bytes, record1, sizeof(record1));
+  std::memcpy(bytes + sizeof(record1), record2, sizeof(record2));
   ListView commands = View(kManifest.uninstallCommands);
-  for (int i = 0; i < commands.count; ++i) {
+  size_t size = 192;
+  for (int i = 0; i < commands.count && i < kUninstallCommandCount; ++i) {
     // Each entry is a zero-filled 260-byte field; its first 128 bytes go out.
     // An entry of 128 bytes or more would lose its terminator: cut it one byte
     // earlier so the uninstaller always reads a terminated text.
-    char record[128];  // on-disk record
-    std::memcpy(record, commands.records[i], sizeof(record));
-    record[127] = 0;
-    written = written && std::fwrite(record, 1, sizeof(record), data) == sizeof(record);
+    std::memcpy(bytes + size, commands.records[i], 128);
+    bytes[size + 127] = 0;
+    size += 128;
   }
-  // A full drive shows only when the buffered bytes go out at the close.
-  written = std::fclose(data) == 0 && written;
-  if (!written) {
-    long error = static_cast<long>(GetLastError());
+  DWORD written = 0;
+  BOOL ok = WriteFile(data, bytes, static_cast<DWORD>(size), &written, nullptr);
+  DWORD error = ok ? (written == size ? ERROR_SUCCESS : ERROR_HANDLE_DISK_FULL) : GetLastError();
+  if (error == ERROR_SUCCESS && !FlushFileBuffers(data)) error = GetLastError();
+  if (error != ERROR_SUCCESS) {
+    // A cut file would tell the uninstaller and the next install half a story.
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(data, FileDispositionInfo, &disposition, sizeof(disposition));
+  }
+  if (!CloseHandle(data) && error == ERROR_SUCCESS) error = GetLastError();
+  if (error != ERROR_SUCCESS) {
     log.Write(LogLine::kWriteFailed);
-    log.Write(LogLine::kErrorCode, error);
+    log.Write(LogLine::kErrorCode, static_cast<long>(error));
   }
   Sleep(200);
+  return error == ERROR_SUCCESS;
 }
 
 bool WriteSalesIdentifier(const wchar_t* dir) {
@@ -89,7 +99,15 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     CreateDirectoryW(config.c_str(), nullptr);
   if (!library.assign(dir) || !library.append(L"\\tagcode.dll")) return false;
-  // Loaded by full path from the target directory; it stays loaded.
+  // Loaded by full path from the target directory, and only as the payload's
+  // own bytes, held from the check until it is loaded: code of anybody else's
+  // would run inside the elevated installer. It stays loaded.
+  WORD libraryId = 0;
+  HeldFile held;
+  if (!PayloadResourceId("tagcode.dll", libraryId) || !held.Hold(library.c_str(), libraryId, L"IDV")) {
+    InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
+    return false;
+  }
   HMODULE tagcode = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!tagcode) return false;
   auto encode = GetProc<EncodeFn>(tagcode, "drovan_encode");

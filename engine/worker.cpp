@@ -6,7 +6,9 @@
 #include <cwchar>
 
 #include "base/text.h"
+#include "engine/earlier_install.h"
 #include "engine/file_ops.h"
+#include "engine/held_file.h"
 #include "engine/install_dirs.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
@@ -57,19 +59,10 @@ bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
   return true;
 }
 
-// The directory holds an earlier install of this product: one of the files it
-// leaves (the client, its uninstall data, its uninstallers old and new), or the
-// registry names it as the product's location. Only then does the removal list
-// run: in any other folder its "data/", "log/", "config/" are somebody else's.
-bool HoldsPreviousInstall(const InstallDirs& dirs) {
-  for (const char* const* name = kManifest.previousInstallMarkers; *name; ++name) {
-    PathW path;
-    if (BuildPath(path, dirs.slashed, *name) &&
-        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return true;
-  }
-  return IsRegisteredInstallDir(dirs.wide.c_str());
-}
+// The directory holds an earlier install of this product (engine/earlier_install.h).
+// Only then does the removal list run: in any other folder its "data/", "log/",
+// "config/" are somebody else's.
+bool HoldsPreviousInstall(const InstallDirs& dirs) { return HoldsEarlierInstall(dirs.wide.c_str()); }
 
 void ApplyRemovalList(const InstallDirs& dirs) {
   const size_t base = dirs.slashed.length();
@@ -161,9 +154,23 @@ void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
   log.Write(LogLine::kPayloadIncomplete, report.failed, static_cast<long>(list.count));
 }
 
-void RunEventCommands(const InstallDirs& dirs) {
+// The program a command of the manifest names (its first word), in dir.
+bool CommandProgram(const InstallDirs& dirs, const char* command, PathW& program, WORD& id) {
+  size_t nameLen = 0;
+  while (command[nameLen] && command[nameLen] != ' ') ++nameLen;
+  PathA name;
+  PathW wideName;
+  return name.assign(command, nameLen) && PayloadResourceId(name.c_str(), id) &&
+         GbkToWide(name.c_str(), wideName) && program.assign(dirs.wide) && program.append(L'\\') &&
+         program.append(wideName);
+}
+
+// False when an event program was not the file the installer wrote (refused
+// names it): it is not started.
+bool RunEventCommands(const InstallDirs& dirs, PathW& refused) {
   ListView list = MakerKeyExists() ? View(kManifest.reinstallCommands)
                                    : View(kManifest.firstInstallCommands);
+  bool asWritten = true;
   for (int i = 0; i < list.count; ++i) {
     PathA command;
     PathW commandW;
@@ -173,9 +180,22 @@ void RunEventCommands(const InstallDirs& dirs) {
       continue;
     }
     // Started like every other bounded child: new console, normal window, at
-    // most 3000 ms of waiting; one that can't be started is skipped.
-    RunProcessWaitW(commandW.c_str());
+    // most 3000 ms of waiting; one that can't be started is skipped. Only the
+    // payload's own program runs: the folder may be writable by other users.
+    PathW program;
+    WORD id = 0;
+    HeldFile held;
+    if (!CommandProgram(dirs, list.records[i], program, id)) continue;
+    // A program that is not there, or is a folder, could not be written: its
+    // failure is logged with the payload's; it cannot be started either.
+    DWORD attributes = GetFileAttributesW(program.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!held.Hold(program.c_str(), id, L"IDV") || !RunHeldProgramW(held, commandW.c_str(), 3000)) {
+      asWritten = false;
+      if (!refused.assign(program)) refused.clear();
+    }
   }
+  return asWritten;
 }
 
 }  // namespace
@@ -206,16 +226,21 @@ InstallResult RunInstall(const InstallRequest& request) {
   Sleep(1000);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
   ExtractPayload(dirs, payload);
-  RunEventCommands(dirs);
+  PathW eventRefused;
+  const bool eventsAsWritten = RunEventCommands(dirs, eventRefused);
 
-  WriteUninstallData(dirs.wideAsGiven.c_str());
+  // Without its whole uninstall data the product cannot be removed: as
+  // incomplete as a missing payload file.
+  const bool complete = WriteUninstallData(dirs.wideAsGiven.c_str()) && payload.failed == 0;
   LogSkippedRecords();
   LogPayloadFailures(dirs, payload);
-  // Every step runs, also after failed payload files: each link and each
-  // registry value is written only when the file it names is in the directory
-  // (CreateShortcut, WriteRegistration), so nothing points at a missing file and
-  // a product whose files are there is never left unregistered. The caller
-  // learns of the failures from the outcome.
+  // After the uninstall data step, which starts the log afresh.
+  if (!eventsAsWritten) InstallLog().Write(LogLine::kNotAsWritten, eventRefused.c_str());
+  // Every step runs, also after failed files: each link and each registry value
+  // is written only when the file it names is in the directory (CreateShortcut,
+  // WriteRegistration), so nothing points at a missing file and a product whose
+  // files are there is never left unregistered. The caller learns of the
+  // failures from the outcome.
   CreateStartMenuShortcuts(dirs);
   WriteRegistration(dirs, request.autorun);
   WriteSalesIdentifier(dirs.wideAsGiven.c_str());
@@ -228,8 +253,7 @@ InstallResult RunInstall(const InstallRequest& request) {
 
   // The final form, which the client start reads.
   result.targetDir.assign(dirs.backslashed);
-  result.outcome =
-      payload.failed == 0 ? InstallOutcome::kComplete : InstallOutcome::kPayloadIncomplete;
+  result.outcome = complete ? InstallOutcome::kComplete : InstallOutcome::kPayloadIncomplete;
   return result;
 }
 

@@ -64,10 +64,10 @@ const RecordList<kPayloadCount> kPayloadList = {
     },
 };
 
-const char* const kPreviousInstallMarkers[] = {
-    "drovan.exe", "uninstall.dat", "Uninstall.exe", "uninst.exe", "Uninstall_bak.exe",
-    "DroVanUninst.exe", nullptr,
-};
+// Files only this product leaves (its uninstall data is recognised by its
+// records, engine/earlier_install.cpp); generic names such as "Uninstall.exe"
+// are left by other products too.
+const char* const kPreviousInstallMarkers[] = {"drovan.exe", nullptr};
 
 }  // namespace
 

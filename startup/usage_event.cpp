@@ -4,7 +4,8 @@
 
 #include "base/text.h"
 #include "engine/file_ops.h"
-#include "engine/process.h"
+#include "engine/held_file.h"
+#include "engine/install_log.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -47,5 +48,11 @@ void ReportUsageEvent(const char* eventText) {
   if (!NarrowCommandPath(copyPath, narrowPath) || !command.append('"') ||
       !command.append(narrowPath) || !command.append("\" ") || !command.append(eventText))
     return;
-  RunProcessWaitA(command.c_str());
+  // Another program of the user's can replace the copy between the write and
+  // the start (TEMP is the user's): only the reporter's own bytes run, held
+  // until the process has started.
+  HeldFile reporter;
+  if (!reporter.Hold(copyPath, kReporterId, L"EXE") ||
+      !RunHeldProgramA(reporter, narrowPath.c_str(), command.c_str(), 1000))
+    InstallLog().Write(LogLine::kNotAsWritten, copyPath);
 }

@@ -30,6 +30,8 @@ class State:
         self.exit = ExitCode.kEntryPoint
         self.max_seconds = None
         self.files = {}        # path -> bytes | ABSENT | PRESENT | ("size", n) | ("dir",)
+                               #   | ("sha256", size, hex digest)
+        self.listings = {}     # glob pattern -> sorted names it must match, no more, no fewer
         self.trees = {}        # dir -> (entries {rel: (size, sha)}, exact)
         self.keys = {}         # (view, root, key) -> bool
         self.values = {}       # (view, root, key) -> {name: ("sz", text) | ABSENT}
@@ -216,8 +218,21 @@ def check(p, state, rc, seconds, allow_timeout):
                     return [f"{path}: not a directory"]
                 if isinstance(want, tuple) and want[0] == "size" and r.get("size") != want[1]:
                     return [f"{path}: {r.get('size')} bytes, expected {want[1]}"]
+                if isinstance(want, tuple) and want[0] == "sha256" and (
+                        r.get("size"), r.get("sha256")) != want[1:]:
+                    return [f"{path}: {r.get('size')} bytes sha256 {str(r.get('sha256'))[:12]}…, "
+                            f"expected {want[1]} bytes sha256 {want[2][:12]}…"]
                 return []
             ask(("file", path), on_file)
+
+    for pattern, names in state.listings.items():
+        def on_listing(r, pattern=pattern, names=names):
+            got = {n.lower() for n in r["names"]}
+            want = {n.lower() for n in names}
+            return ([f"{pattern}: not expected: {', '.join(sorted(got - want))}"] if got - want
+                    else []) + ([f"{pattern}: missing: {', '.join(sorted(want - got))}"]
+                                if want - got else [])
+        ask(("glob", pattern), on_listing)
 
     for (view, root, key), exists in state.keys.items():
         ask(("key", view, root, key), lambda r, view=view, root=root, key=key, exists=exists:

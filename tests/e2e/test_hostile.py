@@ -6,12 +6,14 @@ that the user's data around the install survived byte for byte (the canaries):
 nothing outside the target directory is ever destroyed."""
 
 import os
+import shutil
 import subprocess
 import sys
 import time
 
 import machine
 import product
+import winerig
 from machine import ABSENT, PRESENT, Scenario, plant, write_file
 
 D = r"C:\Games\DroVan"
@@ -163,13 +165,13 @@ SHARE_FOLDER = r"C:\Shares\server-share"
 UNC_DIR = r"\\server\share\DroVan"
 
 
-def share():
+def share_to(target):
     """The share \\\\server\\share as Wine maps one (dosdevices/unc/server/share),
     here onto a folder of the prefix."""
     def make(p):
         unc = os.path.join(p.path, "dosdevices", "unc", "server")
         os.makedirs(unc, exist_ok=True)
-        os.symlink(os.path.relpath(host(p, SHARE_FOLDER), unc), os.path.join(unc, "share"))
+        os.symlink(os.path.relpath(host(p, target), unc), os.path.join(unc, "share"))
     return host_step(make)
 
 
@@ -186,11 +188,20 @@ USER_FILES = {USER_DIR + r"\data\save.dat": b"save", USER_DIR + r"\log\diary.txt
               USER_DIR + r"\config\mine.json": b"{}", USER_DIR + r"\user.ini": b"[me]"}
 
 
-def user_folder_expect(p):
-    s = product.installed(p, p.rig.build, USER_DIR, client=False)
-    for path, data in USER_FILES.items():
-        s.file(path, data)
-    return with_canaries(s)
+def installed_keeping(d, files, change=None):
+    """A complete install into d that left files (the user's, another product's) as
+    they were."""
+    def expect(p):
+        s = product.installed(p, p.rig.build, d, client=False)
+        for path, data in files.items():
+            s.file(path, data)
+        if change:
+            change(p, s)
+        return with_canaries(s)
+    return expect
+
+
+user_folder_expect = installed_keeping(USER_DIR, USER_FILES)
 
 
 def relative_expect(p):
@@ -229,8 +240,15 @@ DAT_SHAPES = [
 ]
 
 
-def dat_expect(p):
-    return with_canaries(product.installed(p, p.rig.build, D, client=False))
+def dat_expect(name):
+    def expect(p):
+        s = product.installed(p, p.rig.build, D, client=False)
+        if name == "uninstall.dat":
+            # Not in the shape this installer writes: no earlier install, so the
+            # removal list leaves it and the new uninstall data replaces it.
+            s.file(r"C:\Windows\install.log", product.install_log(D, existed=True))
+        return with_canaries(s)
+    return expect
 
 
 def killed_then_rerun(p, ctx, program):
@@ -331,6 +349,381 @@ def temp_expect(temp):
     return expect
 
 
+# --- where a path really leads, and what only this product leaves -----------------
+
+SYSTEM32 = r"C:\windows\system32"
+
+
+def drive_link(letter, target):
+    """A drive letter Wine maps onto a folder of the prefix (dosdevices/m:)."""
+    def make(p):
+        os.symlink(os.path.relpath(host(p, target), os.path.join(p.path, "dosdevices")),
+                   os.path.join(p.path, "dosdevices", letter.lower() + ":"))
+    return host_step(make)
+
+
+def snapshot(folder):
+    """Remembers the names in folder and the bytes of every file there that a payload
+    file would replace, for untouched(): the Windows directory must come out of a
+    refused run as it went in."""
+    def step(p, ctx):
+        names = p.probe([("glob", folder + "\\*")])[0]["names"]
+        top = {rel.lower() for rel, _, _ in product.payload(ctx.build) if "\\" not in rel}
+        hit = [n for n in names if n.lower() in top]
+        infos = p.probe([("file", folder + "\\" + n) for n in hit])
+        p.snapshots = getattr(p, "snapshots", {})
+        p.snapshots[folder] = (names, {folder + "\\" + n: ("sha256", r["size"], r["sha256"])
+                                       for n, r in zip(hit, infos) if not r["dir"]})
+    return step
+
+
+def untouched(folder, state, p):
+    names, files = p.snapshots[folder]
+    state.listings[folder + "\\*"] = names
+    state.files.update(files)
+    return state
+
+
+def refused_untouched(folder, *absent):
+    def expect(p):
+        return untouched(folder, refused(*absent)(p), p)
+    return expect
+
+
+ROOT_DIRS = {r"C:\skin\mine.bmp": b"root skin", r"C:\tmp\mine.tmp": b"root tmp"}
+
+
+def refused_root(p):
+    s = refused()(p)
+    s.file(r"C:\uninstall.dat", ("dir",))
+    s.file(r"C:\uninst.exe", ("dir",))
+    for path, data in ROOT_DIRS.items():
+        s.file(path, data)
+    return s
+
+OTHER_DIR = r"C:\Games\OtherProduct"
+OTHER_FILES = {OTHER_DIR + r"\config\settings.json": b"{other}",
+               OTHER_DIR + r"\data\save.dat": b"other save", OTHER_DIR + r"\log\today.log": b"log",
+               OTHER_DIR + r"\user.ini": b"[other]", OTHER_DIR + r"\uninst.exe": b"MZ other uninst"}
+
+
+other_product_expect = installed_keeping(OTHER_DIR, OTHER_FILES)
+
+
+def folder_marker(p, s):
+    """A folder named uninstall.dat is nobody's uninstall data: kept, logged as a
+    file that cannot be created."""
+    s.file(USER_DIR + r"\uninstall.dat", ("dir",))
+    s.file(r"C:\Windows\install.log", product.install_log(USER_DIR, failure=5, existed=True))
+
+
+folder_marker_expect = installed_keeping(USER_DIR, USER_FILES, folder_marker)
+
+
+GAMES = r"C:\Games"
+OTHER_GAME = GAMES + r"\OtherGame"
+OTHER_GAME_KEY = product.UNINSTALL + r"\OtherGame"
+
+
+def other_game(location):
+    """Another product, OtherGame, installed in `location`: its two Uninstall keys
+    and its desktop link, which uninstall data in the target names."""
+    return plant(("setsz", 32, "HKLM", OTHER_GAME_KEY, "InstallLocation", location),
+                 ("setsz", 32, "HKLM", OTHER_GAME_KEY + "_is1", "UninstallString",
+                  f'"{location}\\unins000.exe"'),
+                 write_file(location + r"\OtherGame.exe", b"MZ other game"))
+
+
+def other_game_link():
+    def step(p, ctx):
+        plant(("mklink", p.facts["desktop"] + r"\OtherGame.lnk",
+               OTHER_GAME + r"\OtherGame.exe"))(p, ctx)
+    return step
+
+
+OTHER_GAME_DAT = product.uninstall_dat(link="OtherGame.lnk", name="OtherGame")
+
+
+def other_game_expect(d, link=True):
+    def expect(p):
+        s = product.installed(p, p.rig.build, d, client=False)
+        # The other product's uninstall data marks no earlier install of this one:
+        # the removal list leaves it, the new uninstall.dat replaces it.
+        s.file(r"C:\Windows\install.log", product.install_log(d, existed=True))
+        s.key(32, "HKLM", OTHER_GAME_KEY, True)
+        s.key(32, "HKLM", OTHER_GAME_KEY + "_is1", True)
+        if link:
+            s.links[p.facts["desktop"] + r"\OtherGame.lnk"] = {
+                "target": OTHER_GAME + r"\OtherGame.exe"}
+        return with_canaries(s)
+    return expect
+
+
+def registered_below_expect(p):
+    s = product.installed(p, p.rig.build, GAMES, client=False)
+    s.file(GAMES + r"\data\mine.sav", b"mine")
+    s.file(GAMES + r"\config\mine.cfg", b"cfg")
+    return with_canaries(s)
+
+
+EARLIER = r"C:\Games\Real"
+
+
+def through_link_expect(p):
+    s = product.installed(p, p.rig.build, r"C:\DroVan", client=False)
+    s.file(EARLIER + r"\drovan.exe", PRESENT)
+    s.file(EARLIER + r"\data\old.txt", ABSENT)
+    return with_canaries(s)
+
+
+def link_higher_up_expect(p):
+    s = product.installed(p, p.rig.build, D, client=False)
+    s.file(r"C:\Elsewhere\DroVan\drovan.exe", PRESENT)
+    return with_canaries(s)
+
+
+# --- files written new: uninstall.dat and the shell links --------------------------
+
+def dat_link_kept_expect(p):
+    """Under Wine a symbolic link cannot be removed without touching its target: it
+    stays, the uninstall data is not written (logged), the rest installs. Windows
+    removes the link itself and writes a new file."""
+    s = product.installed(p, p.rig.build, D, client=False)
+    s.file(D + r"\uninstall.dat", PRESENT)
+    s.file(r"C:\Windows\install.log", product.install_log(D, failure=1920, existed=True))
+    return with_canaries(s)
+
+
+def dat_hardlink_expect(p):
+    s = product.installed(p, p.rig.build, D, client=False)
+    s.file(r"C:\Windows\install.log", product.install_log(D, existed=True))
+    return with_canaries(s)
+
+
+HOSTS = SYSTEM32 + r"\drivers\etc\hosts"
+
+
+def hosts_expect(p):
+    s = dat_link_kept_expect(p)
+    s.file(HOSTS, p.snapshots["hosts"])
+    return s
+
+
+def remember_hosts(p, ctx):
+    r = p.probe([("file", HOSTS)])[0]
+    p.snapshots = getattr(p, "snapshots", {})
+    p.snapshots["hosts"] = ("sha256", r["size"], r["sha256"])
+
+
+MINE = r"C:\users\Public\Documents\mine"
+LINK_FILES = {"quick launch": MINE + r"\ql.txt", "taskbar": MINE + r"\tb.txt",
+              "start menu": MINE + r"\sm.txt", "desktop": MINE + r"\dt.txt"}
+
+
+def link_paths(p):
+    ls = product.links(p.facts, D)
+    by = {}
+    for path in ls:
+        low = path.lower()
+        if "\\user pinned\\taskbar\\" in low:
+            by["taskbar"] = path
+        elif "\\quick launch\\" in low:
+            by["quick launch"] = path
+        elif low.startswith(p.facts["desktop"].lower()):
+            by["desktop"] = path
+        elif path.endswith("\\" + product.SHORTCUT_NAME + ".lnk"):
+            by["start menu"] = path
+    return by
+
+
+def links_are(kind):
+    """Each of the four link names of the client, in the user's profile, the
+    start menu and the public desktop, made a symbolic or hard link to a file of the
+    user's before the install."""
+    def step(p, ctx):
+        plant(*[write_file(f, f.encode()) for f in LINK_FILES.values()])(p, ctx)
+        for which, path in link_paths(p).items():
+            (symlink if kind == "symbolic" else hardlink)(path, LINK_FILES[which])(p, ctx)
+    return step
+
+
+def link_files_expect(kind):
+    def expect(p):
+        s = product.installed(p, p.rig.build, D, client=False)
+        for which, path in link_paths(p).items():
+            s.file(LINK_FILES[which], LINK_FILES[which].encode())
+            if kind == "symbolic":
+                # Wine 8 cannot remove a symbolic link without following it: the
+                # entry stays and gets no shell link (Windows removes the link and
+                # writes a new one).
+                del s.links[path]
+                s.file(path, PRESENT)
+        return with_canaries(s)
+    return expect
+
+
+PINNED_ELSEWHERE = r"C:\users\Public\Documents\pinned-elsewhere"
+
+
+def pinned_folder_link():
+    def step(p, ctx):
+        folder = p.facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch\User Pinned\TaskBar"
+        plant(("mkdir", PINNED_ELSEWHERE + r"\x"))(p, ctx)
+        path = host(p, folder)
+        if os.path.isdir(path) and not os.path.islink(path):
+            os.rmdir(path)
+        symlink(folder, PINNED_ELSEWHERE)(p, ctx)
+    return step
+
+
+def pinned_folder_expect(p):
+    s = product.installed(p, p.rig.build, D, client=False)
+    pinned = link_paths(p)["taskbar"]
+    del s.links[pinned]
+    s.listings[PINNED_ELSEWHERE + "\\*"] = [".", "..", "x"]
+    return with_canaries(s)
+
+
+# --- swapped between the write and the use: a second user's racer ------------------
+
+def racing(folder_of, pattern, planted, min_size=1):
+    """The action: a racer (racer.py, a host program) watches the folder and puts
+    its own file in place of `pattern` the moment the installer closes it; then the
+    installer runs. The racer must have swapped, or the row proves nothing."""
+    def action(p, ctx, program):
+        folder = folder_of(p)
+        report = os.path.join(p.path, "racer.txt")
+        plant_file = os.path.join(ctx.build, "tools", "payload", planted)
+        racer = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(
+            os.path.abspath(__file__)), "racer.py"), host(p, folder), pattern, plant_file,
+            report, "--min-size", str(min_size)], stdout=subprocess.PIPE, text=True)
+        if racer.stdout.readline().strip() != "ready":
+            raise RuntimeError("racer did not start")
+        try:
+            rc, seconds = p.wine(program, ctx.args)
+        finally:
+            racer.kill()
+            racer.wait()
+        swaps = open(report).read().splitlines() if os.path.exists(report) else []
+        if not swaps:
+            raise RuntimeError(f"the racer never swapped {pattern} in {folder}: no race shown")
+        return rc, seconds
+    return action
+
+
+def with_args(a, action):
+    def act(p, ctx, program):
+        ctx.args = a
+        return action(p, ctx, program)
+    return act
+
+
+def is_planted(e):
+    return e["note"] == "planted"
+
+
+def reporter_race_expect(p):
+    s = product.installed(p, p.rig.build, D, client=False)
+    # Swapped before the check: refused (no event); swapped after it: the held
+    # file is the reporter's own and runs, or the swap is seen before the start.
+    s.rule("startinstall", product.is_reporter(p.facts), None)
+    s.rule("planted program", is_planted, 0)
+    s.file(r"C:\Windows\install.log", PRESENT)
+    s.reporter_copies = 1
+    return with_canaries(s)
+
+
+def temp_of(p):
+    return p.facts["temp"]
+
+
+def target_of(p):
+    return D
+
+
+def swapped_payload(state, name, d=D):
+    machine.without_payload(state, d, name)
+    state.file(d + "\\" + name, PRESENT)
+    return state
+
+
+def tagcode_race_expect(p):
+    s = product.installed(p, p.rig.build, D, client=False)
+    swapped_payload(s, "tagcode.dll")
+    s.file(r"C:\Windows\install.log", product.install_log(D) + (
+        f"not as written, not used: {D}\\tagcode.dll\r\n").encode("gbk"))
+    s.file(D + r"\config\subSalesID.txt", ABSENT)
+    s.rule("planted library", is_planted, 0)
+    return with_canaries(s)
+
+
+def eventpost_race_expect(p):
+    s = product.installed(p, p.rig.build, D, client=False)
+    swapped_payload(s, "eventpost.exe")
+    lines = product.log_lines_uninstall_data(D) + [f"not as written, not used: {D}\\EventPost.exe"]
+    for _, _, data in product.registration(D):
+        lines += [f"value data: {data}", f"len :{len(data.encode('utf-16-le')) // 2}"]
+    s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
+    s.rule("event /0 install", product.is_event(D, 0), 0)
+    s.rule("planted program", is_planted, 0)
+    return with_canaries(s)
+
+
+def exact_drive(p, ctx, program):
+    """A drive that holds exactly the payload: a tmpfs whose size is what the payload
+    takes there (measured by laying the payload down in it first), so the payload
+    fits and uninstall.dat does not."""
+    mnt = os.path.join(p.path, "exact")
+    os.makedirs(mnt)
+    tree = os.path.join(ctx.build, "payload")
+
+    def mount(size):
+        return subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", mnt],
+                              capture_output=True, text=True)
+    r = mount("200m")
+    if r.returncode != 0:
+        print(f"     (exact drive skipped: {r.stderr.strip()})", flush=True)
+        return "skipped", 0.0
+    shutil.copytree(tree, os.path.join(mnt, "DroVan"), dirs_exist_ok=True)
+    st = os.statvfs(mnt)
+    used = (st.f_blocks - st.f_bfree) * st.f_frsize
+    subprocess.run(["umount", mnt], check=True)
+    r = mount(str(used))
+    if r.returncode != 0:
+        raise RuntimeError(r.stderr)
+    winerig.hand_over(mnt)
+    os.symlink(mnt, os.path.join(p.path, "dosdevices", "t:"))
+    try:
+        rc, seconds = p.wine(program, args(r"T:\DroVan"))
+    finally:
+        subprocess.run(["wineserver", "-k"], env=p.env)
+        subprocess.run(["umount", mnt])
+    return rc, seconds
+
+
+def exact_drive_expect(p):
+    s = machine.State()
+    s.exit = INCOMPLETE
+    for view in (32, 64):
+        s.key(view, "HKLM", product.U, False)
+        s.key(view, "HKLM", product.MAKER_ROOT, False)
+    for path in product.links(p.facts, r"T:\DroVan"):
+        s.links[path] = ABSENT
+    lines = [r"T:\DroVan\uninstall.dat", "create file succeed", "write failed", "error code   112"]
+    s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
+    s.journal_closed = False
+    return with_canaries(s)
+
+
+LANE32_ROWS = []
+
+
+def lane32(sc):
+    """A row the 32-bit lane runs too."""
+    LANE32_ROWS.append(sc)
+    return sc
+
+
 SCENARIOS = [
     # Targets that name a drive root, the Windows directory or a device, in
     # their many spellings: refused before anything happens.
@@ -350,7 +743,8 @@ SCENARIOS = [
     Scenario("target share root \\\\server\\share\\", args("\\\\server\\share\\"), refused(),
              setup=[canaries()]),
     Scenario("a folder below a share \\\\server\\share\\DroVan: installed there", args(UNC_DIR),
-             unc_expect, setup=[canaries(), plant(("mkdir", SHARE_FOLDER)), share()]),
+             unc_expect,
+             setup=[canaries(), plant(("mkdir", SHARE_FOLDER)), share_to(SHARE_FOLDER)]),
     Scenario("target of 10 000 characters", args("C:\\" + "x" * 10000), refused(),
              setup=[canaries()]),
     Scenario("target with an unpaired surrogate", ["/s", "x", b"C:\\Games\\\xed\xa0\x80x", "0"],
@@ -379,6 +773,93 @@ SCENARIOS = [
     Scenario("a payload file is a symbolic link to a document: the document kept",
              args(D), file_symlink_expect,
              setup=[canaries(), symlink(D + r"\dvcore.dll", DOC)]),
+    # The install directory judged where it really leads (a junction or symbolic link
+    # at the target or higher up, a mapped drive letter, a share).
+    lane32(Scenario("C:\\DroVan is a link to system32: refused", args(r"C:\DroVan"),
+                    refused_untouched(SYSTEM32), own_files=True,
+                    setup=[canaries(), snapshot(SYSTEM32), symlink(r"C:\DroVan", SYSTEM32)])),
+    lane32(Scenario("a link deeper in the path (C:\\Games\\W is the Windows directory): refused",
+                    args(r"C:\Games\W\system32"), refused_untouched(SYSTEM32), own_files=True,
+                    setup=[canaries(), snapshot(SYSTEM32), symlink(r"C:\Games\W", r"C:\windows")])),
+    lane32(Scenario("a mapped drive letter M: onto the Windows directory: M:\\system32 refused",
+                    args(r"M:\system32"), refused_untouched(SYSTEM32), own_files=True,
+                    setup=[canaries(), snapshot(SYSTEM32), drive_link("M", r"C:\windows")])),
+    lane32(Scenario("a share onto the Windows directory: \\\\server\\share\\system32 refused",
+                    args(r"\\server\share\system32"), refused_untouched(SYSTEM32), own_files=True,
+                    setup=[canaries(), snapshot(SYSTEM32), share_to(r"C:\windows")])),
+    lane32(Scenario("C:\\DroVan is a link to C:\\ with folders uninstall.dat, uninst.exe: refused",
+                    args(r"C:\DroVan"), refused_root, own_files=True,
+                    setup=[canaries(), plant(*[write_file(k, v) for k, v in ROOT_DIRS.items()],
+                                             ("mkdir", r"C:\uninstall.dat\x"),
+                                             ("mkdir", r"C:\uninst.exe\x")),
+                           symlink(r"C:\DroVan", "C:\\")])),
+    lane32(Scenario("C:\\DroVan is a link to a user's folder: refused", args(r"C:\DroVan"),
+                    refused(), setup=[canaries(), symlink(r"C:\DroVan", PRECIOUS)])),
+    lane32(Scenario("C:\\DroVan is a link to an earlier install of this product: installed",
+                    args(r"C:\DroVan"), through_link_expect,
+                    setup=[canaries(), plant(write_file(EARLIER + r"\uninstall.dat",
+                                                        product.uninstall_dat()),
+                                             write_file(EARLIER + r"\data\old.txt", b"old")),
+                           symlink(r"C:\DroVan", EARLIER)])),
+    lane32(Scenario("a link higher up (C:\\Games moved elsewhere): installed", args(D),
+                    link_higher_up_expect,
+                    setup=[canaries(), plant(("mkdir", r"C:\Elsewhere\x")),
+                           symlink(r"C:\Games", r"C:\Elsewhere")])),
+    # An earlier install is recognised only by what this product leaves.
+    Scenario("another product's folder (Uninstall.exe, uninst.exe, config, data, log): kept",
+             args(OTHER_DIR), other_product_expect,
+             setup=[canaries(), plant(*[write_file(k, v) for k, v in OTHER_FILES.items()],
+                                      write_file(OTHER_DIR + r"\Uninstall.exe", b"MZ other"))]),
+    Scenario("a folder named uninstall.dat marks no earlier install", args(USER_DIR),
+             folder_marker_expect,
+             setup=[canaries(), plant(*[write_file(k, v) for k, v in USER_FILES.items()],
+                                      ("mkdir", USER_DIR + r"\uninstall.dat\x"))]),
+    # Keys and links belong to the earlier install only when they name the directory
+    # itself (or a file directly in it).
+    Scenario("uninstall data in C:\\Games names OtherGame in C:\\Games\\OtherGame: its keys, link kept",
+             args(GAMES), other_game_expect(GAMES),
+             setup=[canaries(), other_game(OTHER_GAME), other_game_link(),
+                    plant(write_file(GAMES + r"\uninstall.dat", OTHER_GAME_DAT))]),
+    Scenario("uninstall data in C:\\Games\\D names OtherGame installed in C:\\Games: its keys kept",
+             args(GAMES + r"\D"), other_game_expect(GAMES + r"\D", link=False),
+             setup=[canaries(), other_game(GAMES),
+                    plant(write_file(GAMES + r"\D\uninstall.dat", OTHER_GAME_DAT))]),
+    Scenario("C:\\Games\\DroVan registered, install into C:\\Games: no removal list there",
+             args(GAMES), registered_below_expect,
+             setup=[canaries(), plant(("setsz", 32, "HKLM", product.U, "InstallLocation",
+                                       GAMES + r"\DroVan"),
+                                      write_file(GAMES + r"\data\mine.sav", b"mine"),
+                                      write_file(GAMES + r"\config\mine.cfg", b"cfg"))]),
+    # uninstall.dat and the links are new files, never written through a link.
+    lane32(Scenario("uninstall.dat is a symbolic link to a document: the document kept",
+                    args(D), dat_link_kept_expect,
+                    setup=[canaries(), symlink(D + r"\uninstall.dat", DOC)])),
+    Scenario("uninstall.dat is a hard link to a document: replaced, the document kept",
+             args(D), dat_hardlink_expect, setup=[canaries(), hardlink(D + r"\uninstall.dat", DOC)]),
+    Scenario("uninstall.dat is a symbolic link to drivers\\etc\\hosts: hosts kept", args(D),
+             hosts_expect, own_files=True,
+             setup=[canaries(), remember_hosts, symlink(D + r"\uninstall.dat", HOSTS)]),
+    Scenario("an empty payload file (crashinfo.dat) is a hard link to a document: kept",
+             args(D), hardlink_expect, setup=[canaries(), hardlink(D + r"\crashinfo.dat", DOC)]),
+    lane32(Scenario("the four client links are symbolic links to the user's files: files kept",
+                    args(D), link_files_expect("symbolic"), setup=[canaries(),
+                                                                   links_are("symbolic")])),
+    Scenario("the four client links are hard links to the user's files: files kept", args(D),
+             link_files_expect("hard"), setup=[canaries(), links_are("hard")]),
+    lane32(Scenario("the pinned-taskbar folder is a link to another folder: not followed",
+                    args(D), pinned_folder_expect, setup=[canaries(), pinned_folder_link()])),
+    # Swapped between the write and the use by a second user's racer.
+    lane32(Scenario("the reporter copy in TEMP swapped the moment it is closed: planted never runs",
+                    args(D), reporter_race_expect, setup=[canaries()],
+                    action=with_args(args(D), racing(temp_of, "ver*.tmp", "planted.exe")))),
+    lane32(Scenario("tagcode.dll swapped after extraction: not loaded", args(D),
+                    tagcode_race_expect, exe="setup+A1.exe",
+                    setup=[canaries(), plant(("mkdir", D + r"\x"))],
+                    action=with_args(args(D), racing(target_of, "tagcode.dll",
+                                                     "planted_tagcode.dll")))),
+    lane32(Scenario("EventPost.exe swapped after extraction: not started", args(D),
+                    eventpost_race_expect, setup=[canaries(), plant(("mkdir", D + r"\x"))],
+                    action=with_args(args(D), racing(target_of, "eventpost.exe", "planted.exe")))),
     # A folder of the user's that holds no earlier install: the removal list stays out.
     Scenario("a user's folder with data, log, config: kept", args(USER_DIR), user_folder_expect,
              setup=[canaries(), plant(*[write_file(k, v) for k, v in USER_FILES.items()])]),
@@ -397,7 +878,7 @@ SCENARIOS = [
     Scenario("two installs at once into one folder", args(D), twice_expect,
              setup=[canaries()], action=twice_at_once),
 ] + [
-    Scenario(f"earlier {name} {shape}", args(D), dat_expect,
+    Scenario(f"earlier {name} {shape}", args(D), dat_expect(name),
              setup=[canaries(), plant(write_file(D + "\\" + name, data))])
     for name in ("uninstall.dat", "unins000.dat")
     for shape, data in DAT_SHAPES
@@ -408,6 +889,12 @@ if os.geteuid() == 0:
     SCENARIOS.append(Scenario("a full drive: exit 4, install.log says which files",
                               args(r"T:\DroVan"), full_drive_expect, setup=[canaries()],
                               action=full_drive))
+    SCENARIOS.append(Scenario("a drive that holds exactly the payload: uninstall.dat fails, exit 4",
+                              args(r"T:\DroVan"), exact_drive_expect, setup=[canaries()],
+                              action=exact_drive))
 
 if __name__ == "__main__":
-    sys.exit(machine.main("hostile inputs and a messy machine", SCENARIOS))
+    # The 32-bit lane runs the rows about links and swaps (lane32()).
+    lane = winerig.parse_common_args().lane
+    rows = SCENARIOS if lane == "x86_64" else [sc for sc in SCENARIOS if sc in LANE32_ROWS]
+    sys.exit(machine.main("hostile inputs and a messy machine", rows))

@@ -43,6 +43,15 @@ def base(p, event=0, runs=1):
     return product.installed(p, p.rig.build, D, event=event, client=False, runs=runs)
 
 
+def over_foreign_dat(p):
+    """Uninstall data this installer did not write (another release's names, Inno
+    Setup's log) marks no earlier install: the removal list leaves it and the new
+    uninstall data replaces it."""
+    s = base(p)
+    s.file(r"C:\Windows\install.log", product.install_log(D, existed=True))
+    return s
+
+
 # --- reinstall over an earlier install of this product ------------------------------
 
 PLANTED_IN_REMOVED_DIRS = [f"{D}\\{d}\\{f}" for d in product.REMOVED_DIRS
@@ -86,7 +95,7 @@ OLD_KEY = UNINSTALL + "\\" + OLD_NAME
 
 
 def expect_own_dat(p):
-    s = base(p)
+    s = over_foreign_dat(p)
     s.file(desktop(p, "旧版.lnk"), ABSENT)
     s.file(desktop(p, OLD_NAME + ".lnk"), ABSENT)
     s.file(desktop(p, "其他.lnk"), LINK_BYTES)
@@ -119,7 +128,7 @@ LEGACY_KEY = UNINSTALL + "\\DroVanLegacy"
 
 
 def expect_inno(p):
-    s = base(p)
+    s = over_foreign_dat(p)
     s.file(D + r"\unins000.dat", INNO_DAT)
     s.file(desktop(p, INNO_ID), LINK_BYTES)
     s.file(desktop(p, "DroVanLegacy.lnk"), ABSENT)
@@ -189,7 +198,7 @@ HEADERS = [
 
 def expect_header(keep_files, keep_keys, gone_files, gone_keys):
     def expect(p):
-        s = base(p)
+        s = over_foreign_dat(p)
         for f in keep_files:
             s.file(desktop(p, f.lstrip("=")), machine.PRESENT if f[0] == "=" else LINK_BYTES)
         for f in gone_files:

@@ -67,4 +67,28 @@ TEST(HeaderRecords, DesktopLinkOnlyFromAUsableRecordNotStartingWithInno) {
     EXPECT_EQ(IsDesktopLinkRecord(c.record1), c.link) << (c.record1 ? "record" : "null");
 }
 
+TEST(HeaderRecords, OwnUninstallDataOnlyInTheShapeThisInstallerWrites) {
+  const std::string link = "\xd4\xc6\xcb\xf3.lnk", name = "\xd4\xc6\xcb\xf3";
+  const std::string commands(5 * 128, '\0');
+  struct Case {
+    std::string bytes;
+    bool own;
+  } cases[] = {
+      {Header(link, name, commands), true},
+      {Header(link, name), true},                       // no commands: 192 bytes
+      {Header(link, name, commands + "x"), false},      // not 192 + 128 n bytes
+      {Header(link, name).substr(0, 191), false},       // short
+      {Header(link + "x", name, commands), false},      // another link name
+      {Header(link, name + " 2", commands), false},     // another product
+      {Header("Inno Setup Uninstall Log (b)", name, commands), false},
+      {Header(link, std::string(name) + std::string(1, '\0') + "x", commands), false},  // bytes after the zero
+      {Header("", "", commands), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsOwnUninstallData(c.bytes.data(), c.bytes.size(), link.c_str(), name.c_str()),
+              c.own)
+        << c.bytes.size();
+  EXPECT_FALSE(IsOwnUninstallData(nullptr, 832, link.c_str(), name.c_str()));
+}
+
 }  // namespace

@@ -400,4 +400,45 @@ TEST(IsPathInside, SeparatorsCaseAndBoundaries) {
   EXPECT_FALSE(IsPathInside(nullptr, L"C:\\x"));
 }
 
+// A key or link of an earlier install counts only where it names the install
+// directory itself or a file directly in it: a parent of the target (a product
+// in C:\Games when this one goes to C:\Games\D) or a folder below it is another
+// product's.
+TEST(IsSameDir, BothDirectionsAndNothingElse) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool same;
+  } cases[] = {
+      {L"C:\\Games\\D", L"c:/games/d/", true},
+      {L"C:\\Games", L"C:\\Games\\D", false},
+      {L"C:\\Games\\D", L"C:\\Games", false},
+      {L"C:\\Games\\D\\x", L"C:\\Games\\D", false},
+      {L"C:\\Games\\DX", L"C:\\Games\\D", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsSameDir(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(IsSameDir(c.b, c.a), c.same) << c.b << " " << c.a;
+  }
+}
+
+TEST(IsDirectlyIn, OnlyANameRightBelowTheDirectory) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* dir;
+    bool in;
+  } cases[] = {
+      {L"C:\\Games\\D\\Uninstall.exe", L"C:\\Games\\D", true},
+      {L"c:/games/d/drovan.exe", L"C:\\GAMES\\D\\", true},
+      {L"C:\\Games\\D\\OtherGame\\Uninstall.exe", L"C:\\Games\\D", false},
+      {L"C:\\Games\\D", L"C:\\Games\\D", false},
+      {L"C:\\Games\\D\\", L"C:\\Games\\D", false},
+      {L"C:\\Games\\D\\\\x.exe", L"C:\\Games\\D", false},
+      {L"C:\\Games\\Uninstall.exe", L"C:\\Games\\D", false},
+      {L"C:\\Games\\DX\\a.exe", L"C:\\Games\\D", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsDirectlyIn(c.path, c.dir), c.in) << c.path;
+  EXPECT_FALSE(IsDirectlyIn(nullptr, L"C:\\x"));
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The product's sales-identifier encoder. drovan_encode writes
 // "sid=<identifier>\n<identifier reversed>\n" into the caller's buffer and the
 // number of bytes into *outLen; it fails (non-zero) on an empty identifier, on a
-// buffer that is too small, or on any mode other than (1, 0).
+// buffer that is too small, or on any mode other than (1, 0). Built with PLANTED
+// it is the library another user puts in its place: it journals "planted" and
+// encodes every identifier as "EVIL".
 #include <windows.h>
 
 #include "journal.h"
@@ -12,7 +14,13 @@ extern "C" __declspec(dllexport) int __stdcall drovan_encode(char* out, int* out
   wchar_t note[128];
   _snwprintf(note, 127, L"drovan_encode len=%d mode=%d flags=%d", inLen, mode, flags);
   note[127] = 0;
+#ifdef PLANTED
+  WriteJournal(L"planted");
+  in = "EVIL";
+  inLen = 4;
+#else
   WriteJournal(note);
+#endif
   if (!out || !outLen || !in || inLen <= 0 || mode != 1 || flags != 0) return 1;
   int need = 4 + inLen + 1 + inLen + 1;
   if (*outLen < need) return 2;

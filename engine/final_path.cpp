@@ -1,0 +1,118 @@
+#include "engine/final_path.h"
+
+#include <windows.h>
+
+#include "base/text.h"
+#include "engine/earlier_install.h"
+#include "engine/file_ops.h"
+
+namespace {
+
+bool IsSeparatorW(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The length of the root of a full path: "C:\" or "\\server\share".
+size_t RootLength(const wchar_t* path) {
+  if (path[0] && path[1] == L':') return IsSeparatorW(path[2]) ? 3 : 2;
+  if (!IsSeparatorW(path[0]) || !IsSeparatorW(path[1])) return 0;
+  size_t i = 2, separators = 0;
+  for (; path[i]; ++i)
+    if (IsSeparatorW(path[i]) && ++separators == 2) break;
+  return i;
+}
+
+HANDLE OpenFollowing(const wchar_t* path) {
+  return CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// True when real, or one of its existing folders, is the Windows directory
+// itself, compared by what the file system knows them as (volume and file
+// index), not by name: a drive letter mapped onto a folder names the folders
+// below it by that letter.
+bool IsWindowsDirOrBelow(const PathW& real, const char* windowsDir) {
+  PathW windowsW;
+  if (!windowsDir || !*windowsDir || !GbkToWide(windowsDir, windowsW)) return false;
+  HANDLE windows = OpenFollowing(windowsW.c_str());
+  if (windows == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION target = {};
+  bool found = false;
+  if (GetFileInformationByHandle(windows, &target)) {
+    const size_t root = RootLength(real.c_str());
+    for (size_t k = root; k <= real.length() && !found; ++k) {
+      // The root, each folder on the way, the directory itself.
+      if (k != root && k < real.length() && !IsSeparatorW(real[k])) continue;
+      PathW prefix;
+      if (!prefix.assign(real.c_str(), k)) break;
+      HANDLE folder = OpenFollowing(prefix.c_str());
+      if (folder == INVALID_HANDLE_VALUE) break;  // the rest does not exist yet
+      BY_HANDLE_FILE_INFORMATION info = {};
+      found = GetFileInformationByHandle(folder, &info) &&
+              info.dwVolumeSerialNumber == target.dwVolumeSerialNumber &&
+              info.nFileIndexHigh == target.nFileIndexHigh && info.nFileIndexLow == target.nFileIndexLow;
+      CloseHandle(folder);
+    }
+  }
+  CloseHandle(windows);
+  return found;
+}
+
+}  // namespace
+
+bool FinalPathOf(const wchar_t* path, PathW& real) {
+  real.clear();
+  PathW existing;
+  if (!path || !existing.assign(path)) return false;
+  const size_t root = RootLength(path);
+  for (;;) {
+    // Following every link: the answer is where a file call on the path lands.
+    HANDLE handle = OpenFollowing(existing.c_str());
+    if (handle != INVALID_HANDLE_VALUE) {
+      bool ok = HandleFinalPath(handle, real);
+      CloseHandle(handle);
+      if (!ok) return false;
+      break;
+    }
+    DWORD error = GetLastError();
+    if (existing.length() <= root) {
+      // Not even the drive or share exists: nothing leads anywhere else, the
+      // text is all there is to judge.
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+          error == ERROR_INVALID_DRIVE || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME)
+        return real.assign(path);
+      return false;
+    }
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+    // One component less; "C:\" keeps its separator ("C:" alone names the
+    // drive's current directory).
+    size_t n = existing.length();
+    while (n > root && !IsSeparatorW(existing[n - 1])) --n;
+    existing.truncate(n > root ? n - 1 : root);
+  }
+  const wchar_t* tail = path + existing.length();
+  while (IsSeparatorW(*tail)) ++tail;
+  if (!*tail) return true;
+  return (IsSeparatorW(real.last()) || real.append(L'\\')) && real.append(tail);
+}
+
+InstallDirVerdict JudgeWhereItLeads(const wchar_t* full, const char* windowsDir) {
+  PathW real;
+  // Where the path leads cannot be told: no install there.
+  if (!FinalPathOf(full, real)) return InstallDirVerdict::kLinkElsewhere;
+  PathA realNarrow;
+  switch (WideToGbk(real.c_str(), realNarrow)) {
+    case WideToGbkResult::kOk: break;
+    case WideToGbkResult::kTooLong: return InstallDirVerdict::kTooLong;
+    case WideToGbkResult::kUnrepresentable: return InstallDirVerdict::kNotRepresentable;
+  }
+  InstallDirVerdict verdict = JudgeInstallDir(realNarrow.c_str(), realNarrow.c_str(), windowsDir);
+  if (verdict != InstallDirVerdict::kAllowed) return verdict;
+  if (IsWindowsDirOrBelow(real, windowsDir)) return InstallDirVerdict::kWindowsDir;
+  switch (InspectEntry(full)) {
+    case EntryKind::kMissing:
+    case EntryKind::kPlain: return InstallDirVerdict::kAllowed;
+    case EntryKind::kLink:
+    case EntryKind::kUnknown: break;
+  }
+  return HoldsEarlierInstall(real.c_str()) ? InstallDirVerdict::kAllowed
+                                           : InstallDirVerdict::kLinkElsewhere;
+}

@@ -1,0 +1,46 @@
+// Programs and libraries the installer wrote are loaded and started only as the
+// bytes it wrote. Between the write and the use another local user can replace
+// the file (a folder below the drive root, the user's TEMP): the file is opened
+// again sharing reading only, so nobody can write, delete or rename it while it
+// is held, its bytes are checked against the resource through that handle, and
+// it is loaded or started while the handle is held. Anything else is refused
+// (the caller writes the install.log line); the install goes on.
+#pragma once
+#include <windows.h>
+
+#include "base/fixed_str.h"
+
+class HeldFile {
+ public:
+  HeldFile() = default;
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // True when path holds exactly the bytes of resource (id, type) of the
+  // installer's own module (a missing resource: an empty file); the file stays
+  // held until this object goes. False otherwise.
+  [[nodiscard]] bool Hold(const wchar_t* path, WORD id, const wchar_t* type);
+
+  // True when the held file's path still names the held file itself.
+  bool StillAtItsPath() const;
+
+  const wchar_t* path() const { return path_.c_str(); }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  PathW path_;
+};
+
+// Starts a held program (as RunProcessWaitA / RunProcessWaitW do: a new
+// console, the normal show state, a bounded wait). The process is created
+// suspended and runs only when the held file is still what its path names.
+// False when it was refused for that; a program that cannot be started at all
+// is passed over, as every bounded child is.
+bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
+                     const char* commandLine, DWORD waitMs);
+bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD waitMs);
+
+// The resource id of the payload file at a relative path (letter case aside);
+// false when the payload holds no such file.
+bool PayloadResourceId(const char* relative, WORD& id);
