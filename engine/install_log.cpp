@@ -34,6 +34,7 @@ constexpr LineFormat kFormats[] = {
     {LogLine::kPayloadIncomplete, LineFormat::kNumbers,
      "payload incomplete: %ld of %ld files not written"},
     {LogLine::kNotAsWritten, LineFormat::kText, "not as written, not used: %s"},
+    {LogLine::kSalesIdNotWritten, LineFormat::kTextNumber, "sales identifier not written: %s   %ld"},
 };
 
 const LineFormat* FindFormat(LogLine line) {

@@ -86,6 +86,22 @@ bool WriteUninstallData(const wchar_t* dir) {
   return error == ERROR_SUCCESS;
 }
 
+namespace {
+// tagcode.dll's own dependencies stand beside it (the C++ runtime, libcrypto).
+// The process's default DLL directories (System32 only, set at start) are the
+// search path of every load that names no LOAD_LIBRARY_SEARCH_* flag, so the
+// library's folder is named here. A system without these flags (Windows 7
+// before its loader update, told by the missing AddDllDirectory) gets the
+// library's folder through the altered search path instead.
+HMODULE LoadEncoderLibrary(const wchar_t* path) {
+  using AddDirFn = void*(WINAPI*)(const wchar_t*);
+  if (GetProc<AddDirFn>(GetModuleHandleW(L"kernel32.dll"), "AddDllDirectory"))
+    return LoadLibraryExW(path, nullptr,
+                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+}  // namespace
+
 bool WriteSalesIdentifier(const wchar_t* dir) {
   char modulePath[MAX_PATH + 1] = "";  // API out-buffer
   DWORD n = GetModuleFileNameA(nullptr, modulePath, MAX_PATH);
@@ -108,13 +124,20 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
     InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
     return false;
   }
-  HMODULE tagcode = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!tagcode) return false;
+  HMODULE tagcode = LoadEncoderLibrary(library.c_str());
+  if (!tagcode) {
+    InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str(),
+                       static_cast<long>(GetLastError()));
+    return false;
+  }
   auto encode = GetProc<EncodeFn>(tagcode, "drovan_encode");
-  if (!encode) return false;
   char buffer[500] = {};  // the encoder's 500-byte out-buffer
   int length = 500;
-  if (encode(buffer, &length, id.c_str(), static_cast<int>(id.length()), 1, 0) != 0) return false;
+  if (!encode || encode(buffer, &length, id.c_str(), static_cast<int>(id.length()), 1, 0) != 0) {
+    InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str(),
+                       static_cast<long>(encode ? ERROR_INVALID_DATA : ERROR_PROC_NOT_FOUND));
+    return false;
+  }
   if (!output.assign(config) || !output.append(L"\\subSalesID.txt")) return false;
   // A new file, never written through a link standing at its path.
   if (InspectEntry(output.c_str()) != EntryKind::kMissing && !DeleteEntry(output.c_str()))

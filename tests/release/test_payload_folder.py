@@ -7,7 +7,10 @@ an order file that does not match its folder are refused with every problem name
 and nothing built. A good folder (Chinese names, blanks, nested folders, an empty
 file) gives an installer whose payload resources follow the sorted paths (IDV
 5000 + index, none for the empty file) and which installs every file byte for byte
-under Wine.
+under Wine. The folder also ships an encoder tagcode.dll that imports a library
+beside it: started under a name with a sales identifier, the installer loads it
+from the install directory with its library and writes config\subSalesID.txt;
+when that library refuses to load, install.log says so and the exit code stays.
 
     tests/release/test_payload_folder.py --source . --work build/x86_64/payload-folder \\
         --probe build/x86_64/tests/probe.exe --rig build/x86_64
@@ -25,7 +28,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import machine  # noqa: E402
+from machine import ABSENT  # noqa: E402
 import pe  # noqa: E402
+import product  # noqa: E402
 
 # relative path -> content
 GOOD = {
@@ -49,6 +54,7 @@ BAD = {
     "trailing.": "ends in a full stop or a blank",
 }
 D = r"C:\Folder Release\DroVan"
+ERROR_DLL_INIT_FAILED = 1114
 
 
 def make(folder, files):
@@ -133,14 +139,18 @@ def main():
     errors = refusals(source, work)
 
     folder = os.path.join(work, "good")
-    make(folder, GOOD)
+    good = dict(GOOD)
+    for name, built in (("tagcode.dll", "tagcode_dep.dll"), ("tagdep.dll", "tagdep.dll")):
+        with open(os.path.join(opts.rig, "tools", "payload", built), "rb") as f:
+            good[name] = f.read()
+    make(folder, good)
     with open(work + ".log", "w") as log:
         r = build(source, work, folder, log=log)
     if r.returncode != 0:
         errors.append(f"the good folder did not build (see {work}.log)")
     else:
         print(f"good folder built in {time.monotonic() - t0:.0f} s", flush=True)
-        order = sorted(GOOD)
+        order = sorted(good)
         with open(os.path.join(work, "build", "x86_64", "payload.list"), encoding="utf-8") as f:
             listed = f.read().split("\n")[:-1]
         if listed != order:
@@ -148,15 +158,37 @@ def main():
         exe = os.path.join(work, "dist", "DVInstall64.exe")
         errors += resources_follow_order(exe, order, folder)
 
+        sub = D + r"\config\subSalesID.txt"
+
         def expect(p):
             s = machine.State()
             s.trees[D] = ({rel.replace("/", "\\"): (len(data), hashlib.sha256(data).hexdigest())
-                           for rel, data in GOOD.items()}, False)
+                           for rel, data in good.items()}, False)
             s.journal_closed = False  # the folder has no event program and no client
+            s.file(sub, ABSENT)
             return s
+
+        def expect_sales_id(p):
+            s = expect(p)
+            s.file(sub, b"sid=A1234\r\n4321A\r\n")
+            s.rule("sales id encoder", product.is_encode("A1234"), 1)
+            return s
+
+        def expect_library_refused(p):
+            # The encoder's library refuses to load, so the encoder does not load.
+            s = expect(p)
+            lines = product.log_lines_uninstall_data(D) + [
+                f"sales identifier not written: {D}\\tagcode.dll   {ERROR_DLL_INIT_FAILED}"]
+            s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
+            return s
+        args = ["/s", "x", D, "0"]
         rc = machine.main("installer built from a release folder", [
-            machine.Scenario("every file of the folder, byte for byte", ["/s", "x", D, "0"],
-                             expect)],
+            machine.Scenario("every file of the folder, byte for byte", args, expect),
+            machine.Scenario("the encoder loads with its library beside it: the sales id",
+                             args, expect_sales_id, exe=r"dl\setup+A1234.exe"),
+            machine.Scenario("the encoder's library refuses to load: install.log says so",
+                             args, expect_library_refused, exe=r"dl\setup+A1234.exe",
+                             env={"DVINSTALL_TAGDEP_FAIL": "1"})],
             ["--installer", exe, "--probe", opts.probe, "--build", opts.rig])
         if rc:
             errors.append("the installer built from the folder did not install it")

@@ -8,6 +8,11 @@
 
 #include "journal.h"
 
+#ifdef WITH_DEPENDENCY
+// Built as the encoder that imports a library of its own beside it (tagdep.dll).
+extern "C" __declspec(dllimport) int __stdcall tagdep_prefix_length();
+#endif
+
 extern "C" __declspec(dllexport) int __stdcall drovan_encode(char* out, int* outLen,
                                                              const char* in, int inLen,
                                                              int mode, int flags) {
@@ -26,7 +31,12 @@ extern "C" __declspec(dllexport) int __stdcall drovan_encode(char* out, int* out
   if (*outLen < need) return 2;
   int k = 0;
   const char prefix[] = "sid=";
-  for (int i = 0; i < 4; ++i) out[k++] = prefix[i];
+#ifdef WITH_DEPENDENCY
+  const int prefixLength = tagdep_prefix_length();
+#else
+  const int prefixLength = 4;
+#endif
+  for (int i = 0; i < prefixLength; ++i) out[k++] = prefix[i];
   for (int i = 0; i < inLen; ++i) out[k++] = in[i];
   out[k++] = '\n';
   for (int i = inLen - 1; i >= 0; --i) out[k++] = in[i];
