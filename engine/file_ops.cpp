@@ -30,6 +30,46 @@ HANDLE CreateOnly(const wchar_t* path) {
   return CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A plain file (no folder, no link) stands at path. A read-only one is kept as
+// it is: whoever made it so did not want it replaced.
+bool IsPlainFile(const wchar_t* path) {
+  DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                         FILE_ATTRIBUTE_READONLY));
+}
+
+// A plain file another program holds open while allowing deletion (an indexer,
+// a scanner) can be deleted, but its name stays taken until that program lets
+// go: deleting it first would leave neither the old file nor the new one. It is
+// renamed aside in its folder instead, the new file is created, and only then is
+// the old one deleted (or, while still held, deleted at the next start); if the
+// new file cannot be created, the old one goes back to its name.
+HANDLE ReplacePlainFile(const wchar_t* path) {
+  PathW aside;
+  for (unsigned n = GetTickCount() & 0xFFFF, tries = 0; tries < 8; ++n, ++tries) {
+    wchar_t suffix[16];  // ".dvold" and at most five digits
+    _snwprintf(suffix, 15, L".dvold%u", n & 0xFFFF);
+    suffix[15] = 0;
+    if (!aside.assign(path) || !aside.append(suffix)) return INVALID_HANDLE_VALUE;
+    if (MoveFileExW(path, aside.c_str(), 0)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+      return INVALID_HANDLE_VALUE;
+    aside.clear();
+  }
+  if (aside.empty()) return INVALID_HANDLE_VALUE;
+  HANDLE file = CreateOnly(path);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    MoveFileExW(aside.c_str(), path, 0);  // the old file back; failing, it keeps its aside name
+    SetLastError(error);
+    return file;
+  }
+  if (!DeleteEntry(aside.c_str()))
+    MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  return file;
+}
+
 }  // namespace
 
 // A new file at path, never an existing one. Where nothing stands yet (every file of
@@ -39,6 +79,12 @@ HANDLE CreateOnly(const wchar_t* path) {
 HANDLE CreateNewFile(const wchar_t* path) {
   HANDLE file = CreateOnly(path);
   if (file != INVALID_HANDLE_VALUE) return file;
+  if (GetLastError() == ERROR_FILE_EXISTS && IsPlainFile(path)) {
+    file = ReplacePlainFile(path);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    // Held without sharing deletion, or read-only: the error stands.
+    if (IsPlainFile(path)) return file;
+  }
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!ClearEntry(path)) return INVALID_HANDLE_VALUE;
     file = CreateOnly(path);

@@ -103,9 +103,12 @@ def read_only(*paths):
     return step
 
 
-def hold_open(path, ms=60000):
+def hold_open(path, ms=60000, sharing_delete=False):
+    """path held open by another process: without sharing, or sharing deletion
+    as an indexer does."""
     def step(p, ctx):
-        ctx.holders.append(p.probe_hold(path, ms))
+        ctx.holders.append(p.probe_hold(path, ms, "hold-sharing-delete" if sharing_delete
+                                        else "hold"))
     return step
 
 

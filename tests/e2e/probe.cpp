@@ -544,9 +544,11 @@ int wmain(int argc, wchar_t** argv) {
     else if (op == L"mkdir" && a.size() >= 2) out.Bool("ok", MakeParents(a[1], true));
     else if (op == L"readonly" && a.size() >= 2)
       out.Bool("ok", SetFileAttributesW(a[1].c_str(), FILE_ATTRIBUTE_READONLY) != 0);
-    else if (op == L"hold" && a.size() >= 3) {
-      HANDLE f = CreateFileW(a[1].c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+    else if ((op == L"hold" || op == L"hold-sharing-delete") && a.size() >= 3) {
+      // hold-sharing-delete: as an indexer or a scanner holds a file, letting
+      // others rename or delete it (the deletion then waits for the close).
+      DWORD share = op == L"hold" ? 0 : FILE_SHARE_READ | FILE_SHARE_DELETE;
+      HANDLE f = CreateFileW(a[1].c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
       out.Bool("ok", f != INVALID_HANDLE_VALUE);
       if (f != INVALID_HANDLE_VALUE) held.push_back(f);
       holdMs = static_cast<DWORD>(_wtoi(a[2].c_str()));

@@ -104,6 +104,16 @@ def expect_held_client(p):
     return s
 
 
+SCANNED = D + r"\dvcore.dll"
+
+
+def expect_scanned(p):
+    # Held by a program that allows deletion (an indexer): the old file is moved
+    # aside and the new one written (deleting the old one first would leave its
+    # name taken until the holder lets go: neither file).
+    return base(p, client=False)
+
+
 def expect_uninstaller_and_client_missing(p):
     # Neither the client nor the uninstaller could be written (a folder stands at
     # each path): no Uninstall entry, no maker key, no client links; the repair
@@ -144,6 +154,9 @@ SCENARIOS = [
                     hold_open(LOCKED)]),
     Scenario("reinstall while the client is held open: registered, linked, exit 4", ARGS5,
              expect_held_client, setup=[earlier_install(ARGS5), hold_open(D + r"\drovan.exe")]),
+    Scenario("a payload file held by an indexer that allows deletion is replaced", ARGS5,
+             expect_scanned, setup=[plant(write_file(SCANNED, b"old bytes, held by an indexer")),
+                                    hold_open(SCANNED, sharing_delete=True)]),
     Scenario("neither client nor uninstaller written: no entry, no client links", ARGS5,
              expect_uninstaller_and_client_missing,
              setup=[plant(("mkdir", D + r"\drovan.exe"), ("mkdir", D + r"\Uninstall.exe"))]),

@@ -288,6 +288,10 @@ def in_prefix(prefix, program):
     folder = os.path.join(prefix, "drive_c", "dvtest")
     os.makedirs(folder, exist_ok=True)
     dst = os.path.join(folder, os.path.basename(program))
+    # A prefix made from an older template may hold a link to an earlier build of
+    # the program: the build's current file replaces it.
+    if os.path.exists(dst) and not os.path.samefile(dst, program):
+        os.remove(dst)
     if not os.path.exists(dst):
         try:
             os.link(program, dst)
@@ -497,14 +501,14 @@ class Prefix:
                 raise RuntimeError(f"probe request {req}: {r['error']}")
         return res
 
-    def probe_hold(self, path, ms):
+    def probe_hold(self, path, ms, op="hold"):
         """Keeps path open without sharing for ms milliseconds, in the background;
         returns once the file is held."""
         self._seq += 1
         work = os.path.join(self.path, "drive_c", f"hold{self._seq}")
         os.makedirs(work)
         with open(os.path.join(work, "req.txt"), "w", encoding="utf-8") as f:
-            f.write(self._request_text([("hold", path, ms)]))
+            f.write(self._request_text([(op, path, ms)]))
         hand_over(work)
         out = os.path.join(work, "out.json")
         proc = subprocess.Popen(["wine", in_prefix(self.path, self.rig.probe_exe),
