@@ -24,20 +24,37 @@ HANDLE OpenPlainFile(const wchar_t* dir, const char* name) {
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool HasOwnUninstallData(const wchar_t* dir) {
-  HANDLE file = OpenPlainFile(dir, "uninstall.dat");
+// The header of the plain file dir\name and the file's size (0 when shorter than
+// a header or unreadable).
+bool ReadHeader(const wchar_t* dir, const char* name, char (&header)[kHeaderSize], size_t& size) {
+  size = 0;
+  HANDLE file = OpenPlainFile(dir, name);
   if (file == INVALID_HANDLE_VALUE) return false;
-  char header[kHeaderSize] = {};  // the on-disk header
   DWORD got = 0;
-  LARGE_INTEGER size = {};
-  bool read = ReadFile(file, header, sizeof(header), &got, nullptr) && GetFileSizeEx(file, &size);
+  LARGE_INTEGER fileSize = {};
+  bool read = ReadFile(file, header, kHeaderSize, &got, nullptr) && GetFileSizeEx(file, &fileSize);
   CloseHandle(file);
+  if (!read || fileSize.QuadPart > 0x7fffffff) return false;
+  size = got == kHeaderSize ? static_cast<size_t>(fileSize.QuadPart) : 0;
+  return true;
+}
+
+bool HasOwnUninstallData(const wchar_t* dir) {
+  char header[kHeaderSize] = {};  // the on-disk header
+  size_t size = 0;
   FixedStr<kHeaderRecord1Size + 1> linkName;
-  if (!read || size.QuadPart > 0x7fffffff || !linkName.assign(kManifest.shortcutName) ||
-      !linkName.append(".lnk"))
+  if (!ReadHeader(dir, "uninstall.dat", header, size) ||
+      !linkName.assign(kManifest.shortcutName) || !linkName.append(".lnk"))
     return false;
-  return IsOwnUninstallData(header, got == sizeof(header) ? static_cast<size_t>(size.QuadPart) : 0,
-                            linkName.c_str(), kManifest.displayName);
+  return IsOwnUninstallData(header, size, linkName.c_str(), kManifest.displayName);
+}
+
+// An Inno Setup build of this product left its uninstall log.
+bool HasOwnInnoLog(const wchar_t* dir) {
+  char header[kHeaderSize] = {};  // the on-disk header
+  size_t size = 0;
+  return ReadHeader(dir, "unins000.dat", header, size) &&
+         IsProductInnoLog(header, size, kManifest.displayName);
 }
 
 }  // namespace
@@ -50,5 +67,5 @@ bool HoldsEarlierInstall(const wchar_t* dir) {
       return true;
     }
   }
-  return HasOwnUninstallData(dir) || IsRegisteredInstallDir(dir);
+  return HasOwnUninstallData(dir) || HasOwnInnoLog(dir) || IsRegisteredInstallDir(dir);
 }

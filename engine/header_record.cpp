@@ -39,6 +39,14 @@ bool FieldIs(const char* field, size_t fieldSize, const char* text) {
 }
 }  // namespace
 
+bool IsProductInnoLog(const char* header, size_t size, const char* displayName) {
+  static const char kInnoId[] = "Inno Setup Uninstall Log";
+  if (!header || !displayName || size < kHeaderSize ||
+      std::memcmp(header, kInnoId, sizeof(kInnoId) - 1) != 0)
+    return false;
+  return FieldIs(header + kHeaderRecord1Size, kHeaderRecord2Size, displayName);
+}
+
 bool IsOwnUninstallData(const char* header, size_t size, const char* linkName,
                         const char* displayName) {
   if (!header || !linkName || !displayName || size < kHeaderSize ||

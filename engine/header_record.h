@@ -33,3 +33,9 @@ bool IsDesktopLinkRecord(const wchar_t* record1);
 // a file of another shape in the directory is no sign of one.
 bool IsOwnUninstallData(const char* header, size_t size, const char* linkName,
                         const char* displayName);
+
+// True when an Inno Setup uninstall log (unins000.dat) is this product's: record
+// 1 begins with Inno Setup's identification text and record 2, the application
+// id whose Uninstall key is "<id>_is1", is exactly `displayName`. Another
+// product's log in the directory is no sign of an earlier install of this one.
+bool IsProductInnoLog(const char* header, size_t size, const char* displayName);

@@ -141,6 +141,26 @@ def expect_inno(p):
     return s
 
 
+def inno_log(app_id):
+    return INNO_ID.encode().ljust(64, b"\0") + app_id.encode("gbk").ljust(128, b"\0") + b"x" * 300
+
+
+def expect_inno_marker(ours):
+    """An Inno Setup log alone in the directory: the removal list runs only when
+    its application id is this product's."""
+    def expect(p):
+        s = base(p)
+        for f in PLANTED_IN_REMOVED_DIRS:
+            s.file(f, ABSENT if ours else b"planted")
+        return s
+    return expect
+
+
+def setup_inno_marker(app_id):
+    return [plant(write_file(D + r"\unins000.dat", inno_log(app_id)),
+                  *[write_file(f, b"planted") for f in PLANTED_IN_REMOVED_DIRS])]
+
+
 def setup_inno():
     return plant(
         write_file(D + r"\unins000.dat", INNO_DAT),
@@ -232,6 +252,10 @@ SCENARIOS = [
         plant(*[write_file(f, b"planted") for f in PLANTED_IN_REMOVED_DIRS + PLANTED_REMOVAL_FILES],
               *[write_file(f, b"keep") for f in PLANTED_KEPT],
               ("setsz", 32, "HKLM", RUN, "drovan", '"D:\\elsewhere\\drovan.exe" /tray'))]),
+    Scenario("this product's unins000.dat alone marks an earlier install", ARGS,
+             expect_inno_marker(True), setup=setup_inno_marker(product.DISPLAY_NAME)),
+    Scenario("another product's unins000.dat marks none: no removal list", ARGS,
+             expect_inno_marker(False), setup=setup_inno_marker("OtherGame")),
     Scenario("maker key in the 32-bit view: reinstall event", ARGS, expect_maker_key(32),
              setup=[plant(("mkkey", 32, "HKLM", MAKER_ROOT))]),
     Scenario("maker key only in the 64-bit view: first-install event", ARGS,

@@ -30,10 +30,13 @@ def without_id(p):
 
 def tagcode_unwritable(p):
     # The payload cannot write tagcode.dll where a directory of that name stands,
-    # so there is nothing to load and no subSalesID.txt (and, the payload being
-    # incomplete, no registration).
+    # so there is nothing to load and no subSalesID.txt; the rest is registered.
     s = product.incomplete(p, p.rig.build, D, [("tagcode.dll", 5)])
     s.file(D + r"\tagcode.dll", ("dir",))
+    # The sales identifier step still runs and finds no library of its own there.
+    log = s.files[r"C:\Windows\install.log"]
+    s.file(r"C:\Windows\install.log",
+           log + f"not as written, not used: {D}\\tagcode.dll\r\n".encode("gbk"))
     return s
 
 

@@ -91,4 +91,25 @@ TEST(HeaderRecords, OwnUninstallDataOnlyInTheShapeThisInstallerWrites) {
   EXPECT_FALSE(IsOwnUninstallData(nullptr, 832, link.c_str(), name.c_str()));
 }
 
+TEST(HeaderRecords, InnoLogOfThisProductOnly) {
+  const std::string name = "\xd4\xc6\xcb\xf3", inno = "Inno Setup Uninstall Log (b)";
+  const std::string body(300, 'x');
+  struct Case {
+    std::string bytes;
+    bool own;
+  } cases[] = {
+      {Header(inno, name, body), true},
+      {Header("Inno Setup Uninstall Log (u)", name), true},  // the Unicode build's log
+      {Header(inno, "DroVanLegacy", body), false},            // another application id
+      {Header(inno, name + "_is1", body), false},
+      {Header("\xd4\xc6\xcb\xf3.lnk", name, body), false},  // this installer's own data
+      {Header("Inno", name, body), false},                    // not Inno Setup's text
+      {Header(inno, name).substr(0, 191), false},             // short
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsProductInnoLog(c.bytes.data(), c.bytes.size(), name.c_str()), c.own)
+        << c.bytes.substr(0, 30);
+  EXPECT_FALSE(IsProductInnoLog(nullptr, 400, name.c_str()));
+}
+
 }  // namespace
