@@ -121,10 +121,11 @@ bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
 bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD waitMs) {
   FixedWStr<1200> writable;
   if (!program.StillAtItsPath()) return false;
-  if (!writable.assign(commandLine)) return true;
+  if (commandLine && !writable.assign(commandLine)) return true;
   STARTUPINFOW startup = NormalWindowStartup<STARTUPINFOW>();
   PROCESS_INFORMATION process = {};
-  return !CreateProcessW(program.path(), writable.data(), nullptr, nullptr, FALSE,
+  return !CreateProcessW(program.path(), commandLine ? writable.data() : nullptr, nullptr, nullptr,
+                         FALSE,
                          CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
                          &process) ||
          ResumeIfHeld(program, process, waitMs);

@@ -39,6 +39,7 @@ class HeldFile {
 // is passed over, as every bounded child is.
 bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
                      const char* commandLine, DWORD waitMs);
+// A null commandLine: the program's path alone, as Windows then uses it.
 bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD waitMs);
 
 // The resource id of the payload file at a relative path (letter case aside);

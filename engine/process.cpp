@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "base/text.h"
+#include "engine/held_file.h"
+#include "engine/install_log.h"
 #include "engine/path_logic.h"
 
 namespace {
@@ -40,11 +42,12 @@ void LaunchInstalledProgram(const PathA& installDir, const wchar_t* fileName) {
   if (dir.empty() || (!EndsWithSeparator(dir.c_str()) && !dir.append('\\'))) return;
   PathW path;
   if (!GbkToWide(dir.c_str(), path) || !path.append(fileName)) return;
-  STARTUPINFOW startup = NormalWindowStartup<STARTUPINFOW>();
-  PROCESS_INFORMATION process = {};
-  if (CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                     nullptr, &startup, &process)) {
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-  }
+  // Started elevated, so only as the bytes the install wrote, held from the
+  // check until the process runs: the folder may be writable by anybody.
+  PathA name;
+  WORD id = 0;
+  HeldFile held;
+  if (WideToGbk(fileName, name) != WideToGbkResult::kOk || !PayloadResourceId(name.c_str(), id) ||
+      !held.Hold(path.c_str(), id, L"IDV") || !RunHeldProgramW(held, nullptr, 0))
+    InstallLog().Write(LogLine::kNotAsWritten, path.c_str());
 }

@@ -124,6 +124,9 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
     InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
     return false;
   }
+  // A failure's own code only: Wine 8 sets none when a library the encoder
+  // imports refuses to load (Windows: ERROR_DLL_INIT_FAILED).
+  SetLastError(ERROR_SUCCESS);
   HMODULE tagcode = LoadEncoderLibrary(library.c_str());
   if (!tagcode) {
     InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str(),

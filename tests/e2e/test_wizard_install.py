@@ -208,8 +208,11 @@ def held_client(ctx):
     s.rule("startinstall", product.is_reporter(ctx.p.facts), 2)
     s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
     s.rule("event /0 install", product.is_event(d, 0), 1)  # the earlier install
-    # The finish window's start of the client fails while the file is held.
+    # The finish window does not start a client it cannot hold and check.
     s.rule("client drovan.exe", product.is_client(d), 0)
+    log = s.files[r"C:\Windows\install.log"]
+    s.file(r"C:\Windows\install.log",
+           log + f"not as written, not used: {d}\\drovan.exe\r\n".encode("gbk"))
     tool = product.ICON_TOOL[ctx.p.lane]
     s.rule(f"icon animation {tool}", product.is_program(tool.lower()), 1)
     s.reporter_copies = None
