@@ -209,11 +209,15 @@ DWORD WINAPI InstallWorker(LPVOID parameter) {
   return 0;
 }
 
-bool StartInstallWorker(INT_PTR interactive) {
-  HANDLE thread = CreateThread(nullptr, 0, InstallWorker, reinterpret_cast<LPVOID>(interactive),
-                               0, nullptr);
-  if (!thread) return false;
-  // Nothing waits on the worker's handle; installDone is the only signal.
-  CloseHandle(thread);
+bool StartInstallWorker(INT_PTR interactive, HANDLE* thread) {
+  if (thread) *thread = nullptr;
+  HANDLE started = CreateThread(nullptr, 0, InstallWorker, reinterpret_cast<LPVOID>(interactive),
+                                0, nullptr);
+  if (!started) return false;
+  // installDone stays the one answer; the handle only wakes a waiting caller early.
+  if (thread)
+    *thread = started;
+  else
+    CloseHandle(started);
   return true;
 }
