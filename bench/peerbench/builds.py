@@ -87,19 +87,35 @@ def make_small():
     return folder
 
 
+# The three installers differ only in their payload (its table and resources): they
+# are built in turn in one build tree, each switch rebuilding only those and the link,
+# and what the runs need of each is kept under build/bench/kept/<name>/.
+TREE = "build/bench/1x"
+KEPT = os.path.join(BENCH, "kept")
+
+
 def build_installer(name, payload=None, order=None):
-    """build/bench/<name>/x86_64 through scripts/build (the tests' own program set,
-    no unit tests)."""
-    env = dict(os.environ, BUILD_DIR=f"build/bench/{name}", DIST_DIR=f"build/bench/{name}/dist",
-               ARCHS="x86_64", TESTS="OFF")
+    """The installer with this payload through scripts/build in the shared tree (the
+    tests' own program set, no unit tests); returns build/bench/kept/<name> with its
+    DVInstall64.exe, payload/, payload.list, payload.sha256 and the probes."""
+    env = dict(os.environ, BUILD_DIR=TREE, DIST_DIR=f"{TREE}/dist", ARCHS="x86_64", TESTS="OFF")
     cmd = [os.path.join(ROOT, "scripts", "build")]
     if payload:
         cmd += ["--payload", payload]
     if order:
         cmd += ["--payload-order", order]
     took = run_logged(cmd, f"build-{name}.log", env)
+    tree = os.path.join(ROOT, TREE, "x86_64")
+    kept = os.path.join(KEPT, name)
+    if os.path.exists(kept):
+        shutil.rmtree(kept)
+    os.makedirs(os.path.join(kept, "tests"))
+    for f in ("DVInstall64.exe", "payload.list", "payload.sha256",
+              os.path.join("tests", "probe.exe"), os.path.join("tests", "uiprobe.exe")):
+        shutil.copy2(os.path.join(tree, f), os.path.join(kept, f))
+    shutil.copytree(os.path.join(tree, "payload"), os.path.join(kept, "payload"))
     log(f"build {name}: {took:.0f} s")
-    return os.path.join(BENCH, name, "x86_64")
+    return kept
 
 
 # Which peers each payload gets: the MSI and the compressing NSIS builds are left out
@@ -115,7 +131,7 @@ PEER_SOURCES = [PEER_BUILDER, os.path.join(BENCH_SRC, "peers", "raw_write.c")]
 def build_peers(name, build):
     """The peers of build's payload tree and order, through bench/peers/build_peers.py
     (makensis, wixl, mingw-w64); rebuilt when the payload or the builder changed."""
-    out = os.path.join(BENCH, name, "peers")
+    out = os.path.join(BENCH, "peers", name)
     kinds = PEER_KINDS[name]
     h = hashlib.sha256(tree_stamp(build).encode() + " ".join(kinds).encode())
     for src in PEER_SOURCES:

@@ -56,10 +56,11 @@ PEER_LABELS = (("nsis-store", "NSIS stored"), ("nsis-zlib", "NSIS zlib"),
                ("nsis-lzma", "NSIS lzma (solid)"))
 
 
-def contenders_for(p, size, build, peers_dir, keys=None):
+def contenders_for(p, size, build, peers_dir, keys=None, before=None):
     """The installer, the two idle floors (straight from the mapped resource, and
     through a buffer read from the file) and the peers built for this size, each run
-    from a C: folder of the prefix into C:\\bench\\<size>-<key>; keys: only these."""
+    from a C: folder of the prefix into C:\\bench\\<size>-<key>; keys: only these;
+    before: the path of an earlier DVInstall64.exe to run beside them."""
     bin_dir = rf"C:\benchbin\{size}"
     t = lambda key: rf"C:\bench\{size}-{key}"
     installer = link_into(p, os.path.join(build, "DVInstall64.exe"), bin_dir)
@@ -85,6 +86,11 @@ def contenders_for(p, size, build, peers_dir, keys=None):
         out.append(Contender("msi", "MSI (msiexec /qn)", r"C:\windows\system32\msiexec.exe",
                              ["/i", msi, "/qn", "INSTALLDIR=" + t("msi")], t("msi"), kind="msi",
                              product_code=code))
+    if before and os.path.exists(before):
+        # An earlier build of the installer, beside the current one (--before).
+        exe = link_into(p, before, bin_dir + r"\before")
+        out.append(Contender("dv-before", "DVInstall64 /s, the build before", exe,
+                             ["/s", "x", t("dv-before"), "0"], t("dv-before"), kind="dv"))
     return [c for c in out if keys is None or c.key in keys]
 
 

@@ -8,9 +8,10 @@ import statistics
 import time
 
 from .anatomy import anatomy, anatomy_summary
-from .builds import build_installer, build_peers, installer_sizes, make_5x, make_small, payload_entries
+from .builds import KEPT, build_installer, build_peers, installer_sizes, make_5x, make_small, payload_entries
 from .common import BENCH, BENCH_SRC, LOAD, LOGS, ensure_packages, log, winerig
 from .contenders import contenders_for
+from .lane32 import lane32_part
 from .measurements import run_contenders, source_part
 from .report import plot, silent_table, summary, targets, write_report
 from .wizard_bench import wizard_part
@@ -19,7 +20,11 @@ from .wizard_bench import wizard_part
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=int(os.environ.get("RUNS", 7)))
-    ap.add_argument("--parts", default="silent,small,source,anatomy,wizard")
+    ap.add_argument("--parts", default="silent,small,causes,source,anatomy,wizard,lane32")
+    ap.add_argument("--causes-runs", type=int, default=9,
+                    help="timed runs of each contender of the causes part")
+    ap.add_argument("--before", help="an earlier DVInstall64.exe, run beside the installer "
+                    "in the causes part")
     ap.add_argument("--out", default=os.path.join(BENCH_SRC, "results"))
     ap.add_argument("--no-build", action="store_true", help="use build/bench as it is")
     ap.add_argument("--idle-seconds", type=float, default=10.0)
@@ -36,7 +41,7 @@ def main():
     sizes = ["1x"] + (["5x"] if parts & {"silent", "source"} else []) + \
         (["small"] if "small" in parts else [])
     if opts.no_build:
-        builds = {k: os.path.join(BENCH, k, "x86_64") for k in sizes}
+        builds = {k: os.path.join(KEPT, k) for k in sizes}
     else:
         builds["1x"] = build_installer("1x")
         if "5x" in sizes:
@@ -44,7 +49,7 @@ def main():
         if "small" in sizes:
             builds["small"] = build_installer("small", make_small())
     for k in builds:
-        peers[k] = build_peers(k, builds[k]) if not opts.no_build else os.path.join(BENCH, k, "peers")
+        peers[k] = build_peers(k, builds[k]) if not opts.no_build else os.path.join(BENCH, "peers", k)
 
     data = {"labels": {}, "silent": {}, "silent_tables": [], "runs": {}}
     with winerig.Display():
@@ -67,6 +72,16 @@ def main():
                 data["runs"][size] = {c.key: c.runs for c in cs}
                 data["labels"].update({c.key: c.label for c in cs})
                 data["silent_tables"].append(silent_table(size, entries, cs))
+            if "causes" in parts:
+                # Many runs of few contenders at 1x: what the slow extractions have in
+                # common (report: "Slow and fast extractions").
+                log(f"causes of slow extractions: {opts.causes_runs} runs each")
+                cs = contenders_for(p, "1x", builds["1x"], peers["1x"],
+                                    keys=("dv", "dv-before", "floor-idle", "floor-buffer"),
+                                    before=opts.before)
+                run_contenders(p, [("1x", payload_entries(builds["1x"]), cs)], opts.causes_runs)
+                data["causes_runs"] = {"1x": {c.key: c.runs for c in cs}}
+                data["labels"].update({c.key: c.label for c in cs})
             if "anatomy" in parts:
                 log("anatomy of the silent run (1x, perf)")
                 cs = contenders_for(p, "1x", builds["1x"], peers["1x"], keys=("dv", "floor-idle"))
@@ -80,6 +95,9 @@ def main():
                 data["source"] = source_part(p, builds["5x"], opts.runs)
         finally:
             p.close()
+    if "lane32" in parts:
+        log("the 32-bit build in the 32-bit lane")
+        data["lane32"] = lane32_part(opts.runs)
     if "wizard" in parts:
         log("wizard")
         data["wizard"] = wizard_part(builds["1x"], opts.paint_trials, opts.idle_seconds)

@@ -346,7 +346,8 @@ def write_report(data, out):
         lines += ["## Installer sizes", "", "Each installer file in MB and against its "
                   "payload (in brackets).", ""]
         lines += sizes_table(data["sizes"], data["labels"]) + [""]
-    if data.get("runs"):
+    causes = data.get("causes_runs") or data.get("runs")
+    if causes:
         lines += ["## Slow and fast extractions", "",
                   "Each contender's timed runs split at their median extraction; the "
                   "columns give the means of each half and, in brackets, the correlation "
@@ -354,7 +355,18 @@ def write_report(data, out):
                   "process's (getrusage); cached: the share of the program's file in the "
                   "page cache before it started; the rest of the machine: busy CPU "
                   "(/proc/stat) less the program's own, sampled every 10 ms.", ""]
-        lines += causes_table(data["runs"], data["labels"]) + [""]
+        lines += causes_table(causes, data["labels"]) + [""]
+    if data.get("lane32"):
+        rs = data["lane32"]
+        lines += ["## The 32-bit build in the 32-bit lane", "",
+                  "`dist/DVInstall.exe /s` at 1x under WoW64, every 32-bit process run by "
+                  "qemu's user-mode i386 emulator (scripts/lane32); median (min-max) of "
+                  f"{len(rs)} runs after one warm-up. An emulated figure: the installer's own "
+                  "code runs translated, the system calls natively.", "",
+                  "| wall s | before extraction s | extraction s | after extraction s | CPU s |",
+                  "|---|---|---|---|---|",
+                  f"| {cell(rs, 'wall')} | {cell(rs, 'before')} | {cell(rs, 'extraction')} | "
+                  f"{cell(rs, 'after')} | {med(rs, 'cpu')[0]:.2f} |", ""]
     if data.get("source"):
         lines += ["## The source of a write", "",
                   "The 5x payload (the installer's own resources, loaded as a data file) "

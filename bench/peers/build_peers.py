@@ -17,7 +17,6 @@ INSTALLDIR=<dir>" and removed with "msiexec /x <product code> /qn".
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import uuid
