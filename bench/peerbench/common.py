@@ -166,15 +166,18 @@ class MemorySampler(threading.Thread):
         self.stop_event.set()
         self.join()
 
-    def others_within(self, a, b):
-        """(CPU seconds the rest of the machine was busy, mean runnable tasks) between
-        the samples closest to a and b; None without samples there."""
+    def within(self, a, b):
+        """Between the samples closest to a and b, per second of that span: the CPUs'
+        worth the process took, the CPUs' worth the rest of the machine took, and the
+        mean number of runnable tasks; Nones without samples there."""
         inside = [x for x in self.samples if a - self.interval <= x[0] <= b + self.interval]
-        if len(inside) < 2:
-            return None, None
+        if len(inside) < 2 or inside[-1][0] <= inside[0][0]:
+            return None, None, None
         first, last = inside[0], inside[-1]
-        others = (last[1] - first[1]) - (last[2] - first[2])
-        return max(others, 0.0), sum(x[3] for x in inside) / len(inside)
+        span = last[0] - first[0]
+        own = last[2] - first[2]
+        others = max((last[1] - first[1]) - own, 0.0)
+        return own / span, others / span, sum(x[3] for x in inside) / len(inside)
 
 
 def cached_share(path):

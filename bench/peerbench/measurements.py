@@ -35,16 +35,16 @@ def timed_run(p, c, entries, prefix_env):
         raise RuntimeError(f"{c.label}: exit {proc.returncode}, {problem}")
     born = stat_birth(target)
     last = max(os.stat(os.path.join(target, *rel.split("/"))).st_ctime for rel, _, _ in entries)
-    others, runnable = mem.others_within(born, last)
+    own, others, runnable = mem.within(born, last)
     return {"rc": proc.returncode, "wall": t_exit - t_spawn, "before": born - t_spawn,
             "extraction": last - born, "after": t_exit - last,
             "cpu": usage.ru_utime + usage.ru_stime, "rss_anon_kb": mem.peak["RssAnon"],
             "rss_file_kb": mem.peak["RssFile"], "hwm_kb": mem.peak["VmHWM"],
             # For the cause of slow extractions: the program's page faults, how much of
-            # its file was cached before it started, and the CPU the rest of the machine
-            # (the prefix's wineserver among it) took during the extraction.
+            # its file was cached before it started, and the CPU it and the rest of the
+            # machine (the prefix's wineserver among it) took during the extraction.
             "minflt": usage.ru_minflt, "majflt": usage.ru_majflt, "cached_before": cached,
-            "others_cpu": others, "runnable": runnable}
+            "own_share": own, "others_share": others, "runnable": runnable}
 
 
 def run_contenders(p, groups, runs):

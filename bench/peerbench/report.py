@@ -110,7 +110,8 @@ def sizes_table(sizes, labels):
 
 CAUSES = (("minflt", "minor faults", 0), ("majflt", "major faults", 0),
           ("cached_before", "its file cached before, share", 2),
-          ("others_cpu", "the rest of the machine's CPU during the extraction, s", 3),
+          ("own_share", "CPUs the installing process had during the extraction", 2),
+          ("others_share", "CPUs the rest of the machine had meanwhile", 2),
           ("runnable", "runnable tasks (mean)", 1))
 
 
@@ -353,8 +354,9 @@ def write_report(data, out):
                   "columns give the means of each half and, in brackets, the correlation "
                   "of the extraction with that figure over all runs. Faults: the whole "
                   "process's (getrusage); cached: the share of the program's file in the "
-                  "page cache before it started; the rest of the machine: busy CPU "
-                  "(/proc/stat) less the program's own, sampled every 10 ms.", ""]
+                  "page cache before it started; CPUs: the process's CPU time, and the "
+                  "machine's busy CPU time (/proc/stat) less it, each per second of the "
+                  "extraction, sampled every 10 ms.", ""]
         lines += causes_table(causes, data["labels"]) + [""]
     if data.get("lane32"):
         rs = data["lane32"]
