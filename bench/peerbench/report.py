@@ -159,7 +159,7 @@ def anatomy_table(a, labels):
         ("event command (waited for, at most 3000 ms)", a.get("event"), "wait"),
         ("event command ended .. worker ended (uninstall.dat with its 200 ms wait, links, "
          "registration)", a.get("event_to_worker_end"), "200 ms wait + work"),
-        ("worker ended .. main thread returned (the rest of the 1000 ms poll)", a.get("poll"), "wait"),
+        ("worker ended .. main thread returned (it waits on the worker's handle)", a.get("poll"), "wait"),
         ("main thread returned .. process gone", a.get("exit"), "work"),
     ]
     lines = [f"Median of {a['runs']} runs under `perf record` of the scheduler's events:", "",
