@@ -1,6 +1,7 @@
 #include "engine/file_ops.h"
 
 #include "base/fixed_str.h"
+#include "engine/image_source.h"
 #include "engine/install_log.h"
 #include "engine/path_logic.h"
 
@@ -108,13 +109,11 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path) {
   if (!bytes) return false;
   HANDLE file = CreateNewFile(path);
   if (file == INVALID_HANDLE_VALUE) return false;
-  // One write straight from the mapped image, no copy.
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, bytes, size, &written, nullptr);
-  DWORD error = ok ? (written == size ? ERROR_SUCCESS : ERROR_HANDLE_DISK_FULL) : GetLastError();
+  bool ok = WriteImageBytes(file, bytes, size);
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   SetLastError(error);  // the caller logs why the file is incomplete
-  return error == ERROR_SUCCESS;
+  return ok;
 }
 
 namespace {

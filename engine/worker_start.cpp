@@ -3,12 +3,16 @@
 // when no thread can be started.
 #include "engine/worker.h"
 
-bool StartInstallWorker(const InstallRequest& request) {
+bool StartInstallWorker(const InstallRequest& request, HANDLE* thread) {
+  if (thread) *thread = nullptr;
   static InstallRequest running;  // the worker reads it until it ends
   running = request;
-  HANDLE thread = CreateThread(nullptr, 0, InstallWorker, &running, 0, nullptr);
-  if (!thread) return false;
-  // Nothing waits on the worker's handle; installDone is the only signal.
-  CloseHandle(thread);
+  HANDLE started = CreateThread(nullptr, 0, InstallWorker, &running, 0, nullptr);
+  if (!started) return false;
+  // installDone stays the one answer; the handle only wakes a waiting caller early.
+  if (thread)
+    *thread = started;
+  else
+    CloseHandle(started);
   return true;
 }

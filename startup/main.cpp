@@ -50,8 +50,18 @@ bool StoreTargetArgument(const wchar_t* arg) {
   return true;
 }
 
-void WaitForWorker() {
-  while (!IsInstallDone()) Sleep(1000);
+// installDone is tested before every wait, and no wait is longer than 1000 ms;
+// the worker's thread handle ends a wait as soon as the worker has returned, so a
+// silent run ends with its work instead of at the next whole second. A thread
+// gone without setting installDone (or a handle that cannot be waited on) leaves
+// the plain 1000 ms sleeps.
+void WaitForWorker(HANDLE worker) {
+  while (!IsInstallDone()) {
+    if (worker && WaitForSingleObject(worker, 1000) == WAIT_TIMEOUT) continue;
+    if (IsInstallDone()) break;
+    worker = nullptr;
+    Sleep(1000);
+  }
 }
 
 ExitCode RunSilent(RunForm form, wchar_t** argv) {
@@ -67,8 +77,10 @@ ExitCode RunSilent(RunForm form, wchar_t** argv) {
   installState.autorun = false;
   installState.silent = true;
   INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
-  if (!StartInstallWorker(RequestFromState(parameter))) return ExitCode::kWorkerNotStarted;
-  WaitForWorker();
+  HANDLE worker = nullptr;
+  if (!StartInstallWorker(RequestFromState(parameter), &worker)) return ExitCode::kWorkerNotStarted;
+  WaitForWorker(worker);
+  CloseHandle(worker);
   switch (installState.outcome) {
     case InstallOutcome::kComplete: break;
     case InstallOutcome::kTargetRefused: return ExitCode::kTargetRefused;

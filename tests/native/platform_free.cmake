@@ -6,6 +6,7 @@ get_filename_component(DV_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 set(DV_PLATFORM_FREE_SOURCES
   engine/path_logic.cpp
   engine/header_record.cpp
+  engine/image_layout.cpp
   startup/run_form.cpp
   wizard/wizard_logic.cpp
   controls/premultiply.cpp
@@ -16,6 +17,7 @@ set(DV_PLATFORM_FREE_SOURCES
 set(DV_PLATFORM_FREE_TESTS
   tests/unit/test_path_logic.cpp
   tests/unit/test_header_record.cpp
+  tests/unit/test_image_layout.cpp
   tests/unit/test_wizard_logic.cpp
   tests/unit/premultiply_test.cpp
   tests/unit/percent_text_test.cpp

@@ -1,0 +1,66 @@
+#include "engine/image_layout.h"
+
+namespace {
+
+uint32_t Le16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+constexpr size_t kCoffHeaderSize = 20;
+constexpr size_t kSectionSize = 40;
+
+wchar_t FoldAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
+
+bool SameText(const wchar_t* a, const wchar_t* b) {
+  for (; *a && *b; ++a, ++b)
+    if (FoldAscii(*a) != FoldAscii(*b)) return false;
+  return *a == 0 && *b == 0;
+}
+
+// The text after `prefix`, or null when text does not begin with it.
+const wchar_t* After(const wchar_t* text, const wchar_t* prefix) {
+  for (; *prefix; ++prefix, ++text)
+    if (*text != *prefix) return nullptr;
+  return text;
+}
+
+}  // namespace
+
+bool ImageRangeFileOffset(const unsigned char* headers, size_t headersSize, uint32_t rva,
+                          uint32_t size, uint32_t& offset) {
+  offset = 0;
+  if (!headers || headersSize < 0x40 || headers[0] != 'M' || headers[1] != 'Z') return false;
+  const uint64_t pe = Le32(headers + 0x3C);
+  if (pe + 4 + kCoffHeaderSize > headersSize) return false;
+  const unsigned char* sig = headers + pe;
+  if (sig[0] != 'P' || sig[1] != 'E' || sig[2] != 0 || sig[3] != 0) return false;
+  const unsigned char* coff = sig + 4;
+  const uint64_t count = Le16(coff + 2);
+  const uint64_t table = pe + 4 + kCoffHeaderSize + Le16(coff + 16);
+  if (table + count * kSectionSize > headersSize) return false;
+  for (uint64_t i = 0; i < count; ++i) {
+    const unsigned char* s = headers + table + i * kSectionSize;
+    const uint64_t virtualSize = Le32(s + 8), address = Le32(s + 12);
+    const uint64_t rawSize = Le32(s + 16), rawPointer = Le32(s + 20);
+    if (rva < address) continue;
+    const uint64_t into = rva - address;
+    // Only bytes that are both mapped (within the virtual size, where one is
+    // given) and stored in the file (within the raw size) are the same in both.
+    const uint64_t inFile = virtualSize != 0 && virtualSize < rawSize ? virtualSize : rawSize;
+    if (into >= inFile && !(into == inFile && size == 0)) continue;
+    if (into + size > inFile || rawPointer + into + size > UINT32_MAX) return false;
+    offset = static_cast<uint32_t>(rawPointer + into);
+    return true;
+  }
+  return false;
+}
+
+bool IsSameImageName(const wchar_t* mapped, const wchar_t* finalNt, const wchar_t* finalDos) {
+  if (!mapped || !*mapped) return false;
+  if (finalNt && *finalNt && SameText(mapped, finalNt)) return true;
+  const wchar_t* mappedDos = After(mapped, L"\\??\\");
+  const wchar_t* openDos = finalDos ? After(finalDos, L"\\\\?\\") : nullptr;
+  return mappedDos && openDos && *mappedDos && SameText(mappedDos, openDos);
+}

@@ -1,0 +1,143 @@
+// Where the mapped image's bytes lie in its file, and when a name is the image's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/image_layout.h"
+
+namespace {
+
+struct Section {
+  uint32_t virtualSize, address, rawSize, rawPointer;
+};
+
+void Put16(std::vector<unsigned char>& h, size_t at, uint32_t v) {
+  h[at] = static_cast<unsigned char>(v);
+  h[at + 1] = static_cast<unsigned char>(v >> 8);
+}
+void Put32(std::vector<unsigned char>& h, size_t at, uint32_t v) {
+  Put16(h, at, v & 0xFFFF);
+  Put16(h, at + 2, v >> 16);
+}
+
+// A PE header page as a linker writes it: DOS header, signature at 0x80, COFF
+// header, an optional header of 0xF0 bytes, then the section table.
+std::vector<unsigned char> Headers(const std::vector<Section>& sections) {
+  std::vector<unsigned char> h(0x400, 0);
+  h[0] = 'M';
+  h[1] = 'Z';
+  Put32(h, 0x3C, 0x80);
+  std::memcpy(&h[0x80], "PE\0\0", 4);
+  Put16(h, 0x84, 0x8664);
+  Put16(h, 0x86, static_cast<uint32_t>(sections.size()));
+  Put16(h, 0x94, 0xF0);
+  size_t at = 0x80 + 4 + 20 + 0xF0;
+  for (const Section& s : sections) {
+    Put32(h, at + 8, s.virtualSize);
+    Put32(h, at + 12, s.address);
+    Put32(h, at + 16, s.rawSize);
+    Put32(h, at + 20, s.rawPointer);
+    at += 40;
+  }
+  return h;
+}
+
+const std::vector<Section> kSections = {
+    {0x1000, 0x1000, 0x200, 0x400},   // .text: its file bytes end before the mapped size
+    {0x3000, 0x2000, 0x2800, 0x600},  // .rsrc: 0x800 bytes of zero fill at its end
+    {0x100, 0x6000, 0x200, 0x2E00},   // file bytes beyond the mapped size are not mapped
+};
+
+struct RangeCase {
+  uint32_t rva, size;
+  bool found;
+  uint32_t offset;
+};
+
+TEST(ImageRangeFileOffset, MapsARangeInsideOneSectionsFileBytes) {
+  const RangeCase cases[] = {
+      {0x1000, 0x10, true, 0x400},           // the first byte of a section
+      {0x1100, 0x100, true, 0x500},          // up to the last file byte
+      {0x1100, 0x101, false, 0},             // one byte into the zero fill
+      {0x1200, 1, false, 0},                 // wholly in the zero fill
+      {0x2000 + 0x27F0, 0x10, true, 0x2DF0}, // the end of .rsrc's file bytes
+      {0x2000 + 0x2800, 1, false, 0},        // .rsrc's zero fill
+      {0x1F00, 0x200, false, 0},             // begins in one section, ends in the next
+      {0x0, 4, false, 0},                    // the headers
+      {0x9000, 4, false, 0},                 // behind every section
+      {0x6000 + 0xF0, 0x10, true, 0x2EF0},   // up to the mapped size
+      {0x6000 + 0xF0, 0x11, false, 0},       // beyond it, although the file holds more
+      {0x2000, 0xFFFFFFFF, false, 0},        // a size that wraps
+  };
+  std::vector<unsigned char> h = Headers(kSections);
+  for (const RangeCase& c : cases) {
+    uint32_t offset = 1;
+    EXPECT_EQ(ImageRangeFileOffset(h.data(), h.size(), c.rva, c.size, offset), c.found)
+        << std::hex << c.rva << "+" << c.size;
+    if (c.found) {
+      EXPECT_EQ(offset, c.offset) << std::hex << c.rva;
+    }
+  }
+}
+
+TEST(ImageRangeFileOffset, RefusesHeadersItCannotTrust) {
+  std::vector<unsigned char> good = Headers(kSections);
+  uint32_t offset = 0;
+  ASSERT_TRUE(ImageRangeFileOffset(good.data(), good.size(), 0x1000, 1, offset));
+
+  std::vector<unsigned char> noMz = good;
+  noMz[0] = 'X';
+  std::vector<unsigned char> noPe = good;
+  noPe[0x81] = 'X';
+  std::vector<unsigned char> farPe = good;
+  Put32(farPe, 0x3C, 0xFFFFFFF0);
+  std::vector<unsigned char> manySections = good;
+  Put16(manySections, 0x86, 0xFFFF);
+  std::vector<unsigned char> hugeOptional = good;
+  Put16(hugeOptional, 0x94, 0xFFFF);
+  for (const auto* h : {&noMz, &noPe, &farPe, &manySections, &hugeOptional})
+    EXPECT_FALSE(ImageRangeFileOffset(h->data(), h->size(), 0x1000, 1, offset));
+  // The section table ends at 0x80 + 24 + 0xF0 + 3 * 40 = 0x200: cut one byte short.
+  EXPECT_FALSE(ImageRangeFileOffset(good.data(), 0x1FF, 0x1000, 1, offset));
+  EXPECT_TRUE(ImageRangeFileOffset(good.data(), 0x200, 0x1000, 1, offset));
+  EXPECT_FALSE(ImageRangeFileOffset(nullptr, 0x400, 0x1000, 1, offset));
+  EXPECT_FALSE(ImageRangeFileOffset(good.data(), 0x20, 0x1000, 1, offset));
+}
+
+TEST(IsSameImageName, OneEntryInEitherFormOnly) {
+  struct Case {
+    const wchar_t *mapped, *finalNt, *finalDos;
+    bool same;
+  } const cases[] = {
+      // Windows names the mapping in NT form.
+      {L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe", L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe",
+       L"\\\\?\\C:\\dl\\DVInstall.exe", true},
+      {L"\\Device\\HarddiskVolume2\\DL\\dvinstall.EXE", L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe",
+       L"", true},
+      // Wine names it in DOS device form.
+      {L"\\??\\C:\\dl\\DVInstall.exe", L"\\Device\\HarddiskVolume1\\dl\\DVInstall.exe",
+       L"\\\\?\\C:\\dl\\DVInstall.exe", true},
+      {L"\\??\\UNC\\server\\share\\DVInstall.exe", L"", L"\\\\?\\UNC\\server\\share\\DVInstall.exe",
+       true},
+      // The path now leads to another file than the image's.
+      {L"\\Device\\HarddiskVolume2\\dl\\DVInstall.old", L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe",
+       L"\\\\?\\C:\\dl\\DVInstall.exe", false},
+      {L"\\??\\C:\\dl\\DVInstall.exe", L"", L"\\\\?\\C:\\dl\\DVInstall.exe.part", false},
+      {L"\\??\\C:\\dl\\DVInstall.exe", L"", L"\\\\?\\D:\\dl\\DVInstall.exe", false},
+      {L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe", L"\\Device\\HarddiskVolume3\\dl\\DVInstall.exe",
+       L"\\\\?\\C:\\dl\\DVInstall.exe", false},
+      // The DOS form without its prefixes is never compared.
+      {L"C:\\dl\\DVInstall.exe", L"", L"C:\\dl\\DVInstall.exe", false},
+      // Names the system did not give.
+      {L"", L"", L"", false},
+      {L"\\??\\", L"", L"\\\\?\\", false},
+      {nullptr, L"\\Device\\HarddiskVolume2\\a.exe", nullptr, false},
+      {L"\\??\\C:\\a.exe", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsSameImageName(c.mapped, c.finalNt, c.finalDos), c.same)
+        << (c.mapped ? c.mapped : L"(null)");
+}
+
+}  // namespace
