@@ -34,7 +34,7 @@ constexpr LineFormat kFormats[] = {
     {LogLine::kPayloadIncomplete, LineFormat::kNumbers,
      "payload incomplete: %ld of %ld files not written"},
     {LogLine::kNotAsWritten, LineFormat::kText, "not as written, not used: %s"},
-    {LogLine::kSalesIdNotWritten, LineFormat::kTextNumber, "sales identifier not written: %s   %ld"},
+    {LogLine::kSalesIdNotWritten, LineFormat::kText, "sales identifier not written: %s"},
 };
 
 const LineFormat* FindFormat(LogLine line) {

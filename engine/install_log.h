@@ -29,7 +29,7 @@ enum class LogLine {
   kPayloadIncomplete,     // payload incomplete: <number> of <number2> files not written
   // A program or library the installer wrote, changed before its use.
   kNotAsWritten,          // not as written, not used: <text>
-  kSalesIdNotWritten,     // sales identifier not written: <text>   <number>
+  kSalesIdNotWritten,     // sales identifier not written: <text>
 };
 
 // One writer's lines: opens the log for appending (or, with kStartAfresh, from

@@ -124,21 +124,18 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
     InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
     return false;
   }
-  // A failure's own code only: Wine 8 sets none when a library the encoder
-  // imports refuses to load (Windows: ERROR_DLL_INIT_FAILED).
-  SetLastError(ERROR_SUCCESS);
+  // The line names the library but no error code: Wine 8 reports none of its
+  // own when a library the encoder imports refuses to load.
   HMODULE tagcode = LoadEncoderLibrary(library.c_str());
   if (!tagcode) {
-    InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str(),
-                       static_cast<long>(GetLastError()));
+    InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str());
     return false;
   }
   auto encode = GetProc<EncodeFn>(tagcode, "drovan_encode");
   char buffer[500] = {};  // the encoder's 500-byte out-buffer
   int length = 500;
   if (!encode || encode(buffer, &length, id.c_str(), static_cast<int>(id.length()), 1, 0) != 0) {
-    InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str(),
-                       static_cast<long>(encode ? ERROR_INVALID_DATA : ERROR_PROC_NOT_FOUND));
+    InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str());
     return false;
   }
   if (!output.assign(config) || !output.append(L"\\subSalesID.txt")) return false;

@@ -54,9 +54,6 @@ BAD = {
     "trailing.": "ends in a full stop or a blank",
 }
 D = r"C:\Folder Release\DroVan"
-# What a load reports when a library the encoder imports refuses to load:
-# ERROR_DLL_INIT_FAILED (1114) on Windows; Wine 8 sets no error for it.
-LOAD_REFUSED_ERROR = 0
 
 
 def make(folder, files):
@@ -180,7 +177,7 @@ def main():
             # The encoder's library refuses to load, so the encoder does not load.
             s = expect(p)
             lines = product.log_lines_uninstall_data(D) + [
-                f"sales identifier not written: {D}\\tagcode.dll   {LOAD_REFUSED_ERROR}"]
+                f"sales identifier not written: {D}\\tagcode.dll"]
             s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
             return s
         args = ["/s", "x", D, "0"]
