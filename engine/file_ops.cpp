@@ -31,13 +31,15 @@ HANDLE CreateOnly(const wchar_t* path) {
   return CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A plain file (no folder, no link) stands at path. A read-only one is kept as
-// it is: whoever made it so did not want it replaced.
+// A plain file (no folder, no link: judged by where its handle leads, since
+// Wine 8 shows a symbolic link as a plain file) stands at path. A read-only one
+// is kept as it is: whoever made it so did not want it replaced.
 bool IsPlainFile(const wchar_t* path) {
   DWORD attributes = GetFileAttributesW(path);
   return attributes != INVALID_FILE_ATTRIBUTES &&
          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                         FILE_ATTRIBUTE_READONLY));
+                         FILE_ATTRIBUTE_READONLY)) &&
+         InspectEntry(path) == EntryKind::kPlain;
 }
 
 // A plain file another program holds open while allowing deletion (an indexer,

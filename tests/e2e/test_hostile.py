@@ -321,12 +321,14 @@ def full_drive(p, ctx, program):
 
 
 def full_drive_expect(p):
+    # The drive fills up after the first payload files, among them the client,
+    # the uninstaller and the repair tool: the product is registered and linked
+    # where those files are, in the 32-bit view only.
     s = machine.State()
     s.exit = INCOMPLETE
-    for view in (32, 64):
-        s.key(view, "HKLM", product.U, False)
-    for path in product.links(p.facts, r"T:\DroVan"):
-        s.links[path] = ABSENT
+    s.key(32, "HKLM", product.U, True)
+    s.key(64, "HKLM", product.U, False)
+    s.links.update(product.links(p.facts, r"T:\DroVan"))
     s.journal_closed = False
     s.file(r"C:\Windows\install.log", PRESENT)
     return with_canaries(s)
@@ -702,14 +704,18 @@ def exact_drive(p, ctx, program):
 
 
 def exact_drive_expect(p):
+    # Every payload file is there, only uninstall.dat did not fit: exit 4, and
+    # the product is registered and linked, since its files are there.
+    d = r"T:\DroVan"
     s = machine.State()
     s.exit = INCOMPLETE
-    for view in (32, 64):
-        s.key(view, "HKLM", product.U, False)
-        s.key(view, "HKLM", product.MAKER_ROOT, False)
-    for path in product.links(p.facts, r"T:\DroVan"):
-        s.links[path] = ABSENT
-    lines = [r"T:\DroVan\uninstall.dat", "create file succeed", "write failed", "error code   112"]
+    for key, name, data in product.registration(d):
+        s.value(32, "HKLM", key, name, data)
+    product.not_in_other_view(s, p, product.U)
+    s.links.update(product.links(p.facts, d))
+    lines = [d + r"\uninstall.dat", "create file succeed", "write failed", "error code   112"]
+    for _, _, data in product.registration(d):
+        lines += [f"value data: {data}", f"len :{len(data.encode('utf-16-le')) // 2}"]
     s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
     s.journal_closed = False
     return with_canaries(s)
