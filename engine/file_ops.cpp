@@ -27,8 +27,11 @@ bool ClearEntry(const wchar_t* path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// DELETE access: a file that could not be written whole is deleted through its
+// own handle (a cut program or uninstall data is worse than none).
 HANDLE CreateOnly(const wchar_t* path) {
-  return CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
 }
 
 // A plain file (no folder, no link: judged by where its handle leads, since
@@ -113,6 +116,12 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path) {
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = WriteImageBytes(file, bytes, size);
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  if (!ok) {
+    // A cut file is no payload file: a registry value or link that names it
+    // would name a program that cannot run. It goes, through its own handle.
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+  }
   CloseHandle(file);
   SetLastError(error);  // the caller logs why the file is incomplete
   return ok;

@@ -301,10 +301,10 @@ def twice_expect(p):
     return with_canaries(s)
 
 
-def full_drive(p, ctx, program):
+def full_drive(p, ctx, program, size="20m"):
     mnt = os.path.join(p.path, "small")
     os.makedirs(mnt)
-    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=20m", "tmpfs", mnt],
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", mnt],
                        capture_output=True, text=True)
     if r.returncode != 0:
         # A machine that refuses the mount cannot show this row; say so.
@@ -318,6 +318,27 @@ def full_drive(p, ctx, program):
         subprocess.run(["umount", mnt])
     ctx.full_drive_rc = rc
     return rc, seconds
+
+
+def client_only_drive(p, ctx, program):
+    # 14 MiB: the client (13.5 MiB) fits, the uninstaller after it does not.
+    return full_drive(p, ctx, program, "14m")
+
+
+def client_only_drive_expect(p):
+    # The client is there, the uninstaller is not (no cut copy of it either):
+    # the maker key and the client links, no Uninstall entry, no uninstall link.
+    d = r"T:\DroVan"
+    s = machine.State()
+    s.exit = INCOMPLETE
+    for view in (32, 64):
+        s.key(view, "HKLM", product.U, False)
+    s.value(32, "HKLM", product.MAKER, "path", d + r"\drovan.exe")
+    for path, link in product.links(p.facts, d).items():
+        s.links[path] = link if product.link_names_file(link) == product.CLIENT else ABSENT
+    s.journal_closed = False
+    s.file(r"C:\Windows\install.log", PRESENT)
+    return with_canaries(s)
 
 
 def full_drive_expect(p):
@@ -895,6 +916,9 @@ if os.geteuid() == 0:
     SCENARIOS.append(Scenario("a full drive: exit 4, install.log says which files",
                               args(r"T:\DroVan"), full_drive_expect, setup=[canaries()],
                               action=full_drive))
+    SCENARIOS.append(Scenario("a full drive before the uninstaller: no Uninstall entry, client linked",
+                              args(r"T:\DroVan"), client_only_drive_expect, setup=[canaries()],
+                              action=client_only_drive))
     SCENARIOS.append(Scenario("a drive that holds exactly the payload: uninstall.dat fails, exit 4",
                               args(r"T:\DroVan"), exact_drive_expect, setup=[canaries()],
                               action=exact_drive))

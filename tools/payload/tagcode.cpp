@@ -10,7 +10,7 @@
 
 #ifdef WITH_DEPENDENCY
 // Built as the encoder that imports a library of its own beside it (tagdep.dll).
-extern "C" __declspec(dllimport) int __stdcall tagdep_prefix_length();
+extern "C" __declspec(dllimport) int tagdep_prefix_length();
 #endif
 
 extern "C" __declspec(dllexport) int __stdcall drovan_encode(char* out, int* outLen,

@@ -4,7 +4,7 @@
 // imports it.
 #include <windows.h>
 
-extern "C" __declspec(dllexport) int __stdcall tagdep_prefix_length() { return 4; }
+extern "C" __declspec(dllexport) int tagdep_prefix_length() { return 4; }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH && GetEnvironmentVariableW(L"DVINSTALL_TAGDEP_FAIL", nullptr, 0))
