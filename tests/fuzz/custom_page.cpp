@@ -12,6 +12,9 @@ namespace {
 
 bool ReferenceIllegal(const std::string& path) {
   std::vector<bool> trail = GbkTrailMap(path);
+  // A control character is illegal wherever it stands.
+  for (size_t i = 0; i < path.size(); ++i)
+    if (!trail[i] && path[i] != 0 && static_cast<unsigned char>(path[i]) < 0x20) return true;
   for (size_t i = 3; i < path.size(); ++i)
     if (!trail[i] && std::strchr("/*:?|<>\"", path[i]) && path[i] != 0) return true;
   return false;
