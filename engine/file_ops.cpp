@@ -88,8 +88,12 @@ HANDLE CreateNewFile(const wchar_t* path) {
   if (GetLastError() == ERROR_FILE_EXISTS && IsPlainFile(path)) {
     file = ReplacePlainFile(path);
     if (file != INVALID_HANDLE_VALUE) return file;
-    // Held without sharing deletion, or read-only: the error stands.
-    if (IsPlainFile(path)) return file;
+    // Held without sharing deletion: its error stands.
+    const DWORD error = GetLastError();
+    if (IsPlainFile(path)) {
+      SetLastError(error);
+      return file;
+    }
   }
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!ClearEntry(path)) return INVALID_HANDLE_VALUE;

@@ -57,10 +57,10 @@ def start_slow_install(ctx):
     # of folders: the worker takes seconds to delete it; the event program and
     # the icon tool each keep it waiting as long as it waits for them.
     tmp = ctx.p.unix(d + "\\tmp")
-    # An old uninstaller marks the folder as an earlier install: only there does
-    # the removal list run.
+    # The earlier install's client marks the folder as one: only there does the
+    # removal list run.
     os.makedirs(ctx.p.unix(d), exist_ok=True)
-    open(os.path.join(ctx.p.unix(d), "uninst.exe"), "w").close()
+    open(os.path.join(ctx.p.unix(d), "drovan.exe"), "w").close()
     for i in range(PLANTED_FOLDERS):
         folder = os.path.join(tmp, f"cache{i}")
         os.makedirs(folder)
