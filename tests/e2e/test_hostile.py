@@ -301,6 +301,17 @@ def twice_expect(p):
     return with_canaries(s)
 
 
+def install_on_drive(p, program, mnt):
+    """Installs into T:\DroVan with the mounted folder as drive T:; the drive is
+    unmounted afterwards, once no Wine process holds it."""
+    os.symlink(mnt, os.path.join(p.path, "dosdevices", "t:"))
+    try:
+        return p.wine(program, args(r"T:\DroVan"))
+    finally:
+        subprocess.run(["wineserver", "-k"], env=p.env)
+        subprocess.run(["umount", mnt])
+
+
 def full_drive(p, ctx, program, size="20m"):
     mnt = os.path.join(p.path, "small")
     os.makedirs(mnt)
@@ -310,12 +321,7 @@ def full_drive(p, ctx, program, size="20m"):
         # A machine that refuses the mount cannot show this row; say so.
         print(f"     (full drive skipped: {r.stderr.strip()})", flush=True)
         return "skipped", 0.0
-    os.symlink(mnt, os.path.join(p.path, "dosdevices", "t:"))
-    try:
-        rc, seconds = p.wine(program, args(r"T:\DroVan"))
-    finally:
-        subprocess.run(["wineserver", "-k"], env=p.env)
-        subprocess.run(["umount", mnt])
+    rc, seconds = install_on_drive(p, program, mnt)
     ctx.full_drive_rc = rc
     return rc, seconds
 
@@ -715,13 +721,7 @@ def exact_drive(p, ctx, program):
     if r.returncode != 0:
         raise RuntimeError(r.stderr)
     winerig.hand_over(mnt)
-    os.symlink(mnt, os.path.join(p.path, "dosdevices", "t:"))
-    try:
-        rc, seconds = p.wine(program, args(r"T:\DroVan"))
-    finally:
-        subprocess.run(["wineserver", "-k"], env=p.env)
-        subprocess.run(["umount", mnt])
-    return rc, seconds
+    return install_on_drive(p, program, mnt)
 
 
 def exact_drive_expect(p):
