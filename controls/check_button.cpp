@@ -12,7 +12,9 @@ constexpr int kMarkSize = 13;
 }  // namespace
 
 HWND CCheckButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                          DWORD exStyle, int controlId, const wchar_t* text, COLORREF textColour) {
+                          DWORD exStyle, int controlId, const wchar_t* text, COLORREF textColour,
+                          winui::Dpi dpi) {
+  dpi_ = dpi;
   textColour_ = textColour;
   controlId_ = controlId;
   checkState = 1;
@@ -21,25 +23,37 @@ HWND CCheckButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DW
   height_ = rect.bottom - rect.top;
   HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
                               const_cast<wchar_t*>(text));
-  if (window) BuildSurfaces(rect.left, rect.top, text);
+  if (window) BuildSurfaces(rect.left, rect.top);
   return window;
 }
 
-void CCheckButton::BuildSurfaces(int left, int top, const wchar_t* text) {
+void CCheckButton::Rescale(const RECT& rect, winui::Dpi dpi) {
+  dpi_ = dpi;
+  width_ = rect.right - rect.left;
+  height_ = rect.bottom - rect.top;
+  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, width_, height_,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  BuildSurfaces(rect.left, rect.top);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void CCheckButton::BuildSurfaces(int left, int top) {
   for (ControlSurface& surface : surfaces_) {
     if (surface.Create(hwnd_, width_, height_))
-      DrawBackgroundSection(surface.dc(), width_, height_, left, top);
+      DrawBackgroundSection(surface.dc(), width_, height_, left, top, dpi_.value());
   }
-  winui::Image& marks = SkinPicture(kCheckMarks, PictureForm::kAsDecoded);
+  winui::Image& marks = SkinPicture(kCheckMarks, PictureForm::kAsDecoded, dpi_.value());
+  const int mark = dpi_(kMarkSize);
   if (!marks.IsNull()) {
     for (int state = 0; state < 2; ++state) {
       if (surfaces_[state].dc())
-        marks.AlphaBlend(surfaces_[state].dc(), 0, 1, kMarkSize, kMarkSize, kMarkSize * state, 0,
-                         kMarkSize, kMarkSize, 255, AC_SRC_OVER);
+        marks.AlphaBlend(surfaces_[state].dc(), 0, dpi_(1), mark, mark, mark * state, 0, mark,
+                         mark, 255, AC_SRC_OVER);
     }
   }
   for (ControlSurface& surface : surfaces_)
-    DrawSkinText(surface.dc(), 17, 2, text, textColour_, kFaceSong, -12);
+    DrawSkinText(surface.dc(), dpi_(17), dpi_(2), label_.c_str(), textColour_, kFaceSong,
+                 dpi_(-12));
 }
 
 bool CCheckButton::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,

@@ -7,6 +7,7 @@
 
 #include "base/fixed_str.h"
 #include "controls/control_surface.h"
+#include "winui/dpi.h"
 #include "winui/static_control.h"
 
 class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
@@ -14,8 +15,12 @@ class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
   static constexpr const wchar_t* kWindowClassName = L"DVCheckButton";
 
   // The label is also handed on as the creation parameter; nothing reads it there.
+  // Rectangle in the parent's client coordinates, at the parent's DPI.
   HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, const wchar_t* text, COLORREF textColour);
+              int controlId, const wchar_t* text, COLORREF textColour,
+              winui::Dpi dpi = winui::Dpi());
+  // The parent's DPI changed: the box takes its new rectangle and redraws its states.
+  void Rescale(const RECT& rect, winui::Dpi dpi);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
@@ -24,7 +29,7 @@ class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
   int checkState = 1;
 
  private:
-  void BuildSurfaces(int left, int top, const wchar_t* text);
+  void BuildSurfaces(int left, int top);
   // The picture of the current state: [1] ticked, [0] clear.
   const ControlSurface& ShownSurface() const { return surfaces_[checkState % 2 != 0 ? 1 : 0]; }
 
@@ -34,4 +39,5 @@ class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
   int controlId_ = 0;
   int width_ = 0;
   int height_ = 0;
+  winui::Dpi dpi_;
 };

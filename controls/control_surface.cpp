@@ -55,10 +55,11 @@ void ControlSurface::SelectFont(HFONT font) {
   font_ = font;
 }
 
-void ControlSurface::DrawImage(WORD id, int x, int y, Blend blend) {
+void ControlSurface::DrawImage(WORD id, int x, int y, Blend blend, UINT dpi) {
   if (!dc_) return;
   winui::Image& image = SkinPicture(
-      id, blend == Blend::kPremultiplied ? PictureForm::kPremultiplied : PictureForm::kAsDecoded);
+      id, blend == Blend::kPremultiplied ? PictureForm::kPremultiplied : PictureForm::kAsDecoded,
+      dpi);
   if (image.IsNull()) return;
   int w = image.GetWidth(), h = image.GetHeight();
   if (blend == Blend::kPremultiplied) {

@@ -35,8 +35,9 @@ class ControlSurface {
   void Fill(COLORREF colour);
   // Selects `font` for the rest of the surface's life; the surface owns it.
   void SelectFont(HFONT font);
-  // A skin image at (x, y) at its own size; nothing when it does not load.
-  void DrawImage(WORD id, int x, int y, Blend blend);
+  // A skin image as drawn for dpi at (x, y) at its own size; nothing when it
+  // does not load.
+  void DrawImage(WORD id, int x, int y, Blend blend, UINT dpi = 96);
   // Text at (x, y): transparent background, a font of the face and negative
   // height selected for the call.
   void DrawText(const wchar_t* text, int x, int y, COLORREF colour, const wchar_t* face,

@@ -8,7 +8,8 @@
 CPercentStatic::~CPercentStatic() = default;
 
 HWND CPercentStatic::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                            DWORD exStyle, int controlId, void* createParam) {
+                            DWORD exStyle, int controlId, void* createParam, winui::Dpi dpi) {
+  dpi_ = dpi;
   return CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
                        createParam);
 }
@@ -26,12 +27,23 @@ void CPercentStatic::OnCreate() {
     place_ = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
   }
   if (!surface_.Create(hwnd_, width_, height_)) return;
-  background_ = &SkinPicture(kPageBackgroundImage, PictureForm::kAsDecoded);
+  background_ = &SkinPicture(kPageBackgroundImage, PictureForm::kAsDecoded, dpi_.value());
   // The number font stays selected for the control's life and goes with the surface.
-  surface_.SelectFont(CreateSkinFont(kFaceYaHei, -30));
+  surface_.SelectFont(CreateSkinFont(kFaceYaHei, dpi_(-30)));
   HDC dc = surface_.dc();
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
+}
+
+void CPercentStatic::Rescale(const RECT& rect, winui::Dpi dpi) {
+  dpi_ = dpi;
+  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left,
+               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  OnCreate();
+  // The number is drawn again at the new size.
+  const int value = shown_;
+  shown_ = -1;
+  if (value >= 0) SetPercent(value);
 }
 
 void CPercentStatic::SetPercent(int value) {
@@ -42,7 +54,7 @@ void CPercentStatic::SetPercent(int value) {
   shown_ = value;
   if (background_ && !background_->IsNull())
     background_->BitBlt(dc, 0, 0, width_, height_, place_.left, place_.top, SRCCOPY);
-  TextOutW(dc, PercentTextX(value), 0, text_.c_str(), static_cast<int>(text_.length()));
+  TextOutW(dc, dpi_(PercentTextX(value)), 0, text_.c_str(), static_cast<int>(text_.length()));
   surface_.ShowNow(hwnd_);
   AnnounceValueChange(hwnd_);
 }

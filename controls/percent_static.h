@@ -6,6 +6,7 @@
 
 #include "controls/control_surface.h"
 #include "controls/percent_text.h"
+#include "winui/dpi.h"
 #include "winui/image.h"
 #include "winui/static_control.h"
 
@@ -16,9 +17,12 @@ class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
   CPercentStatic() = default;
   ~CPercentStatic() override;
 
-  // The creation parameter is handed on to the window creation; nothing reads it.
+  // The creation parameter is handed on to the window creation; nothing reads
+  // it. Rectangle in the parent's client coordinates, at the parent's DPI.
   HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, void* createParam);
+              int controlId, void* createParam, winui::Dpi dpi = winui::Dpi());
+  // The parent's DPI changed: the number takes its new rectangle and font size.
+  void Rescale(const RECT& rect, winui::Dpi dpi);
 
   // Shows the value as a decimal number right away (callers pass 0 to 100). The
   // number already shown is not drawn again: the progress page sets it on every
@@ -39,4 +43,5 @@ class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
   winui::Image* background_ = nullptr;  // the page background, shared
   PercentText text_;
   int shown_ = -1;  // the value on the screen, -1 before the first
+  winui::Dpi dpi_;
 };

@@ -7,6 +7,7 @@
 
 #include "controls/accessible.h"
 #include "controls/control_surface.h"
+#include "winui/dpi.h"
 #include "winui/static_control.h"
 
 enum class PictureLook {
@@ -21,21 +22,34 @@ enum class PictureLook {
 
 // The composing and painting both picture classes share.
 void ComposePicture(HWND control, ControlSurface& surface, PictureLook look, int pictureId,
-                    int width, int height);
+                    int width, int height, winui::Dpi dpi);
 void PaintPicture(HWND control, const ControlSurface& surface, PictureLook look);
 
 template <typename T, PictureLook kLook>
 class PictureControl : public winui::StaticControlImpl<T> {
  public:
+  // Rectangle in the parent's client coordinates, at the parent's DPI.
   HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, int pictureId) {
+              int controlId, int pictureId, winui::Dpi dpi = winui::Dpi()) {
     pictureId_ = pictureId;
+    dpi_ = dpi;
     width_ = rect.right - rect.left;
     height_ = rect.bottom - rect.top;
     HWND window = this->CreateControl(parent, rect, name, style, exStyle,
                                       static_cast<UINT>(controlId), nullptr);
-    if (window) ComposePicture(window, surface_, kLook, pictureId_, width_, height_);
+    if (window) ComposePicture(window, surface_, kLook, pictureId_, width_, height_, dpi_);
     return window;
+  }
+
+  // The parent's DPI changed: the picture takes its new rectangle and is drawn again.
+  void Rescale(const RECT& rect, winui::Dpi dpi) {
+    dpi_ = dpi;
+    width_ = rect.right - rect.left;
+    height_ = rect.bottom - rect.top;
+    SetWindowPos(this->hwnd_, nullptr, rect.left, rect.top, width_, height_,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    ComposePicture(this->hwnd_, surface_, kLook, pictureId_, width_, height_, dpi_);
+    InvalidateRect(this->hwnd_, nullptr, TRUE);
   }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -55,5 +69,6 @@ class PictureControl : public winui::StaticControlImpl<T> {
   int pictureId_ = 0;
   int width_ = 0;
   int height_ = 0;
+  winui::Dpi dpi_;
   ControlSurface surface_;
 };

@@ -13,7 +13,9 @@ constexpr DWORD kRestingHoverMs = 100;
 }  // namespace
 
 HWND CPngButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                        DWORD exStyle, int controlId, int pictureId, int noBackground) {
+                        DWORD exStyle, int controlId, int pictureId, int noBackground,
+                        winui::Dpi dpi) {
+  dpi_ = dpi;
   noBackground_ = noBackground;
   pictureId_ = pictureId;
   controlId_ = controlId;
@@ -32,6 +34,17 @@ HWND CPngButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWOR
   return window;
 }
 
+void CPngButton::Rescale(const RECT& rect, winui::Dpi dpi) {
+  dpi_ = dpi;
+  width_ = rect.right - rect.left;
+  height_ = rect.bottom - rect.top;
+  baseReady_ = false;
+  picture_ = nullptr;
+  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, width_, height_,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 bool CPngButton::PrepareBase() {
   RECT own, parent;
   if (!GetWindowRect(hwnd_, &own) || !GetWindowRect(GetParent(hwnd_), &parent)) return false;
@@ -40,7 +53,7 @@ bool CPngButton::PrepareBase() {
   baseReady_ = false;
   if (!base_.Create(hwnd_, width_, height_)) return false;
   FillSolidRect(base_.dc(), 0, 0, width_, height_, kSkinBase);
-  if (!noBackground_) DrawBackgroundSection(base_.dc(), width_, height_, origin.x, origin.y);
+  if (!noBackground_) DrawBackgroundSection(base_.dc(), width_, height_, origin.x, origin.y, dpi_.value());
   baseOrigin_ = origin;
   baseReady_ = true;
   return true;
@@ -55,7 +68,9 @@ void CPngButton::Paint() {
   } else {
     FillSolidRect(dc, 0, 0, width_, height_, kSkinBase);
   }
-  if (!picture_) picture_ = &SkinPicture(static_cast<WORD>(pictureId_), PictureForm::kPremultiplied);
+  if (!picture_)
+    picture_ = &SkinPicture(static_cast<WORD>(pictureId_), PictureForm::kPremultiplied,
+                            dpi_.value());
   // A strip without a hover frame draws nothing while hovered: the source
   // rectangle lies outside the picture.
   if (!picture_->IsNull())

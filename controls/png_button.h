@@ -7,6 +7,7 @@
 
 #include "base/fixed_str.h"
 #include "controls/control_surface.h"
+#include "winui/dpi.h"
 #include "winui/image.h"
 #include "winui/static_control.h"
 
@@ -14,10 +15,13 @@ class CPngButton : public winui::StaticControlImpl<CPngButton> {
  public:
   static constexpr const wchar_t* kWindowClassName = L"DVPngButton";
 
-  // Rectangle in the parent's client coordinates. noBackground 0 paints the
-  // page background section under the picture; non-zero only the base fill.
+  // Rectangle in the parent's client coordinates, at the parent's DPI.
+  // noBackground 0 paints the page background section under the picture;
+  // non-zero only the base fill.
   HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, int pictureId, int noBackground);
+              int controlId, int pictureId, int noBackground, winui::Dpi dpi = winui::Dpi());
+  // The parent's DPI changed: the button takes its new rectangle and pictures.
+  void Rescale(const RECT& rect, winui::Dpi dpi);
 
   int frame() const { return frame_; }
 
@@ -48,6 +52,7 @@ class CPngButton : public winui::StaticControlImpl<CPngButton> {
   int frame_ = 0;
   int width_ = 0;
   int height_ = 0;
+  winui::Dpi dpi_;
 
   ControlSurface base_;
   POINT baseOrigin_ = {};

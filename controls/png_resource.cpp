@@ -46,8 +46,8 @@ void PremultiplyAlpha(winui::Image* image) {
   GdiFlush();
 }
 
-void DrawBackgroundSection(HDC dc, int width, int height, int left, int top) {
-  winui::Image& background = SkinPicture(kPageBackgroundImage, PictureForm::kAsDecoded);
+void DrawBackgroundSection(HDC dc, int width, int height, int left, int top, UINT dpi) {
+  winui::Image& background = SkinPicture(kPageBackgroundImage, PictureForm::kAsDecoded, dpi);
   if (!background.IsNull()) background.BitBlt(dc, 0, 0, width, height, left, top, SRCCOPY);
 }
 

@@ -15,12 +15,12 @@ bool LoadPngResource(winui::Image* image, WORD id, const wchar_t* type);
 // image is left as it is.
 void PremultiplyAlpha(winui::Image* image);
 
-// Copies the width x height section of the page background image (201) whose
-// top-left corner is (left, top) to (0, 0) of `dc`, opaque. The section origin
-// is the control's offset from its parent's top-left corner: every control
-// sits on a page painted with image 201 at its origin. Nothing is drawn when
-// the image can't be loaded.
-void DrawBackgroundSection(HDC dc, int width, int height, int left, int top);
+// Copies the width x height section of the page background image (201) drawn
+// for dpi whose top-left corner is (left, top) to (0, 0) of `dc`, opaque. The
+// section origin is the control's offset from its parent's top-left corner:
+// every control sits on a page painted with image 201 at its origin. Nothing
+// is drawn when the image can't be loaded.
+void DrawBackgroundSection(HDC dc, int width, int height, int left, int top, UINT dpi);
 
 // Blends the picture to (0, 0) of dc with constant alpha 255, neither scaled nor
 // centred: a picture larger than width x height is cut at the right and bottom.

@@ -10,7 +10,8 @@ constexpr wchar_t kLinkText[] = L"许可协议";
 }
 
 HWND CTextButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                         DWORD exStyle, int controlId, void* createParam) {
+                         DWORD exStyle, int controlId, void* createParam, winui::Dpi dpi) {
+  dpi_ = dpi;
   controlId_ = controlId;
   width_ = rect.right - rect.left;
   height_ = rect.bottom - rect.top;
@@ -20,11 +21,21 @@ HWND CTextButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWO
   return window;
 }
 
+void CTextButton::Rescale(const RECT& rect, winui::Dpi dpi) {
+  dpi_ = dpi;
+  width_ = rect.right - rect.left;
+  height_ = rect.bottom - rect.top;
+  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, width_, height_,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  BuildSurface(rect.left, rect.top);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 void CTextButton::BuildSurface(int left, int top) {
   if (!surface_.Create(hwnd_, width_, height_)) return;
   HDC dc = surface_.dc();
-  DrawBackgroundSection(dc, width_, height_, left, top);
-  DrawSkinText(dc, 0, 0, kLinkText, kSkinAccent, kFaceYaHei, -12, true);
+  DrawBackgroundSection(dc, width_, height_, left, top, dpi_.value());
+  DrawSkinText(dc, 0, 0, kLinkText, kSkinAccent, kFaceYaHei, dpi_(-12), true);
 }
 
 bool CTextButton::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,

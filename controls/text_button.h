@@ -4,15 +4,19 @@
 #include <windows.h>
 
 #include "controls/control_surface.h"
+#include "winui/dpi.h"
 #include "winui/static_control.h"
 
 class CTextButton : public winui::StaticControlImpl<CTextButton> {
  public:
   static constexpr const wchar_t* kWindowClassName = L"DVTextButton";
 
-  // The creation parameter is handed on to the window creation; nothing reads it.
+  // The creation parameter is handed on to the window creation; nothing reads
+  // it. Rectangle in the parent's client coordinates, at the parent's DPI.
   HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, void* createParam);
+              int controlId, void* createParam, winui::Dpi dpi = winui::Dpi());
+  // The parent's DPI changed: the link takes its new rectangle and font size.
+  void Rescale(const RECT& rect, winui::Dpi dpi);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
@@ -24,4 +28,5 @@ class CTextButton : public winui::StaticControlImpl<CTextButton> {
   int controlId_ = 0;
   int width_ = 0;
   int height_ = 0;
+  winui::Dpi dpi_;
 };

@@ -67,8 +67,11 @@ void StartWindowDrag(HWND window, LPARAM pressPosition) {
   PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, pressPosition);
 }
 
-bool SetPolygonRegion(HWND window, const POINT* points, int count) {
-  HRGN region = CreatePolygonRgn(points, count, WINDING);
+bool SetPolygonRegion(HWND window, const POINT* points, int count, winui::Dpi dpi) {
+  POINT scaled[kMaxRegionPoints];
+  if (!points || count < 3 || count > kMaxRegionPoints) return false;
+  for (int i = 0; i < count; ++i) scaled[i] = dpi.Point(points[i]);
+  HRGN region = CreatePolygonRgn(scaled, count, WINDING);
   if (!region) return false;
   if (!SetWindowRgn(window, region, FALSE)) {
     DeleteObject(region);  // only a region the window took is the window's

@@ -12,6 +12,8 @@
 #pragma once
 #include <windows.h>
 
+#include "winui/dpi.h"
+
 #include "controls/fade.h"
 
 // Fade timer ids of the pages and the finish window.
@@ -44,8 +46,12 @@ bool MakeLayered(HWND window);
 // WM_LBUTTONDOWN and leave the message unhandled.
 void StartWindowDrag(HWND window, LPARAM pressPosition);
 
-// Polygon region in window coordinates, WINDING fill; the window owns it once set.
-bool SetPolygonRegion(HWND window, const POINT* points, int count);
+// Polygon region in window coordinates at 96 DPI, set at dpi (each point
+// scaled), WINDING fill, without redraw; the window owns it once set. At most
+// kMaxRegionPoints points.
+constexpr int kMaxRegionPoints = 16;
+bool SetPolygonRegion(HWND window, const POINT* points, int count,
+                      winui::Dpi dpi = winui::Dpi());
 
 // The 300 x 150 message and quit dialogs: top corners cut by 2, bottom by 3.
 extern const POINT kDialogRegion[8];

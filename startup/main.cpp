@@ -12,6 +12,7 @@
 #include "engine/process.h"
 #include "engine/worker.h"
 #include "manifest/manifest.h"
+#include "winui/dpi.h"
 #include "winui/gdiplus_runtime.h"
 #include "startup/run_form.h"
 #include "startup/target_dir.h"
@@ -107,6 +108,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) 
   if (form != RunForm::kInteractive) {
     exitCode = RunSilent(form, argv);
   } else {
+    winui::DeclareDpiAwareness();
     CoInitialize(nullptr);
     InitCommonControlsRuntime(ICC_BAR_CLASSES);
     winui::windowModule.Init(instance);

@@ -45,10 +45,36 @@ bool Image::Load(IStream* stream) {
   bool alpha = (format & (kPixelFormatAlpha | kPixelFormatPAlpha)) != 0 &&
                (format & kPixelFormatIndexed) == 0;
 
+  if (!Create(static_cast<int>(width), static_cast<int>(height), alpha)) return false;
+
+  GpRect all = {0, 0, static_cast<INT>(width), static_cast<INT>(height)};
+  GpBitmapData locked = {};
+  if (api->bitmapLockBits(decoded.get(), &all, kImageLockModeRead, kPixelFormat32bppARGB,
+                          &locked) != 0) {
+    Destroy();
+    return false;
+  }
+  for (UINT y = 0; y < height; ++y) {
+    const auto* from = static_cast<const uint8_t*>(locked.scan0) +
+                       static_cast<ptrdiff_t>(locked.stride) * static_cast<ptrdiff_t>(y);
+    auto* to = static_cast<uint8_t*>(bits_) + static_cast<ptrdiff_t>(pitch_) * y;
+    std::memcpy(to, from, static_cast<size_t>(pitch_));
+    // A picture without alpha channel is opaque, whatever its palette says.
+    if (!alpha)
+      for (UINT x = 0; x < width; ++x) to[x * 4 + 3] = 0xFF;
+  }
+  api->bitmapUnlockBits(decoded.get(), &locked);
+  GdiFlush();
+  return true;
+}
+
+bool Image::Create(int width, int height, bool alpha) {
+  Destroy();
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = static_cast<LONG>(width);
-  info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -58,32 +84,11 @@ bool Image::Load(IStream* stream) {
     if (bitmap) DeleteObject(bitmap);
     return false;
   }
-
-  GpRect all = {0, 0, static_cast<INT>(width), static_cast<INT>(height)};
-  GpBitmapData locked = {};
-  if (api->bitmapLockBits(decoded.get(), &all, kImageLockModeRead, kPixelFormat32bppARGB,
-                          &locked) != 0) {
-    DeleteObject(bitmap);
-    return false;
-  }
-  const int pitch = static_cast<int>(width) * 4;
-  for (UINT y = 0; y < height; ++y) {
-    const auto* from = static_cast<const uint8_t*>(locked.scan0) +
-                       static_cast<ptrdiff_t>(locked.stride) * static_cast<ptrdiff_t>(y);
-    auto* to = static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(pitch) * y;
-    std::memcpy(to, from, static_cast<size_t>(pitch));
-    // A picture without alpha channel is opaque, whatever its palette says.
-    if (!alpha)
-      for (UINT x = 0; x < width; ++x) to[x * 4 + 3] = 0xFF;
-  }
-  api->bitmapUnlockBits(decoded.get(), &locked);
-  GdiFlush();
-
   bitmap_ = bitmap;
   bits_ = bits;
-  width_ = static_cast<int>(width);
-  height_ = static_cast<int>(height);
-  pitch_ = pitch;
+  width_ = width;
+  height_ = height;
+  pitch_ = width * 4;
   hasAlpha_ = alpha;
   return true;
 }

@@ -20,6 +20,9 @@ class Image {
   // Replaces the picture with the one decoded from the stream. On failure the
   // image is left empty.
   bool Load(IStream* stream);
+  // Replaces the picture with a width x height one, every pixel zero, to be
+  // filled through GetBits; with an alpha channel or opaque. False (empty) on failure.
+  bool Create(int width, int height, bool alpha);
   void Destroy();
 
   bool IsNull() const { return bitmap_ == nullptr; }

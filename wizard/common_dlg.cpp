@@ -1,6 +1,7 @@
 #include "wizard/common_dlg.h"
 
 #include "controls/skin.h"
+#include "controls/window_effects.h"
 #include "wizard/message_box.h"
 #include "wizard/page_backgrounds.h"
 #include "wizard/page_common.h"
@@ -23,28 +24,42 @@ CCommonDlg::~CCommonDlg() {
 }
 
 void CCommonDlg::OnInitDialog() {
-  SetUpSmallDialog(hwnd_);
+  const winui::Dpi dpi = this->dpi();
+  SetUpSmallDialog(hwnd_, dpi);
   // The name a screen reader announces when the box appears; the message
   // itself is the static text below, which the system's object reads.
   SetWindowTextW(hwnd_, L"云梭国际版安装程序");
-  const RECT& area = box::kText.rect;
+  const RECT area = dpi.Rect(box::kText.rect);
   messageControl_ = CreateWindowExW(
       0, L"STATIC", text_.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, area.left, area.top,
-      box::kText.width(), box::kText.height(), hwnd_,
+      area.right - area.left, area.bottom - area.top, hwnd_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(box::kText.id)),
       winui::windowModule.instance(), nullptr);
   if (kind_ == MB_YESNO) {
-    CreateButton(firstButton_, hwnd_, box::kContinue, kClickableVisible);
-    CreateButton(secondButton_, hwnd_, box::kQuit, kClickableVisible);
+    CreateButton(firstButton_, hwnd_, box::kContinue, kClickableVisible, dpi);
+    CreateButton(secondButton_, hwnd_, box::kQuit, kClickableVisible, dpi);
   } else {
-    CreateButton(firstButton_, hwnd_, box::kOk, kClickableVisible);
+    CreateButton(firstButton_, hwnd_, box::kOk, kClickableVisible, dpi);
   }
-  messageFont_ = CreateSkinFont(kFaceYaHei, -14);
-  if (messageControl_ && messageFont_)
-    SendMessageW(messageControl_, WM_SETFONT, reinterpret_cast<WPARAM>(messageFont_), TRUE);
+  SetControlFont(messageControl_, messageFont_, kFaceYaHei, -14, dpi);
 }
 
-void CCommonDlg::ComposeBackground(ControlSurface& surface) { ComposeSmallDialog(surface); }
+void CCommonDlg::OnDpiChanged() {
+  const winui::Dpi dpi = this->dpi();
+  SetPolygonRegion(hwnd_, kDialogRegion, 8, dpi);
+  PlaceSystemControl(messageControl_, box::kText, dpi);
+  SetControlFont(messageControl_, messageFont_, kFaceYaHei, -14, dpi);
+  if (kind_ == MB_YESNO) {
+    RescaleControl(firstButton_, box::kContinue, dpi);
+    RescaleControl(secondButton_, box::kQuit, dpi);
+  } else {
+    RescaleControl(firstButton_, box::kOk, dpi);
+  }
+}
+
+void CCommonDlg::ComposeBackground(ControlSurface& surface) {
+  ComposeSmallDialog(surface, dpi());
+}
 
 void CCommonDlg::OnClick(int controlId) {
   if (controlId == box::kContinue.id)

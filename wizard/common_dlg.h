@@ -18,6 +18,7 @@ class CCommonDlg : public SkinnedDialog {
 
  private:
   void OnInitDialog() override;
+  void OnDpiChanged() override;
   void ComposeBackground(ControlSurface& surface) override;
   void OnClick(int controlId) override;
 

@@ -25,18 +25,21 @@ bool CFinishDlg::PreTranslateMessage(MSG* message) {
 }
 
 void CFinishDlg::OnInitDialog() {
-  MoveWindow(hwnd_, 0, 0, layout::size::kFinish.cx, layout::size::kFinish.cy, TRUE);
+  SizeWindow(hwnd_, 0, 0, layout::size::kFinish, dpi());
   MakeLayered(hwnd_);
   CenterWindow();
-  SetPolygonRegion(hwnd_, kFinishRegion, 8);
+  SetPolygonRegion(hwnd_, kFinishRegion, 8, dpi());
   // The words of the picture, for a screen reader to announce.
   SetWindowTextW(hwnd_, L"安装完成 正在启动云梭国际版…");
   SetWindowIcons(hwnd_);
 }
 
+void CFinishDlg::OnDpiChanged() { SetPolygonRegion(hwnd_, kFinishRegion, 8, dpi()); }
+
 void CFinishDlg::ComposeBackground(ControlSurface& surface) {
   surface.Fill(kSkinBase);
-  surface.DrawImage(layout::image::kFinish, 0, 0, ControlSurface::Blend::kAsDecoded);
+  surface.DrawImage(layout::image::kFinish, 0, 0, ControlSurface::Blend::kAsDecoded,
+                    dpi().value());
 }
 
 void CFinishDlg::OnFadeEnd(UINT_PTR timerId) {

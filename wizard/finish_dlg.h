@@ -17,6 +17,7 @@ class CFinishDlg : public SkinnedDialog {
 
  private:
   void OnInitDialog() override;
+  void OnDpiChanged() override;
   void ComposeBackground(ControlSurface& surface) override;
   void OnFadeEnd(UINT_PTR timerId) override;
 };

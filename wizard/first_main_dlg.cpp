@@ -64,7 +64,7 @@ bool FirstMainDlg::OnIdle() { return false; }
 
 void FirstMainDlg::OnInitDialog() {
   if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndProcess(ExitCode::kFinished);
-  MoveWindow(hwnd_, 0, 0, layout::size::kPage.cx, layout::size::kPage.cy, TRUE);
+  SizeWindow(hwnd_, 0, 0, layout::size::kPage, dpi());
   SetManifestTitle(hwnd_);
   MakeLayered(hwnd_);
   CenterWindow();
@@ -74,16 +74,17 @@ void FirstMainDlg::OnInitDialog() {
     loop->AddIdleHandler(this);
   }
 
-  CreatePicture(logo_, hwnd_, welcome::kLogo, kPictureHidden);
-  CreatePicture(notice_, hwnd_, welcome::kNotice, kPictureHidden);
-  CreateButton(quickInstall_, hwnd_, welcome::kQuickInstall, kClickableHidden);
-  CreateButton(minimise_, hwnd_, welcome::kMinimise, kClickableHidden);
-  CreateButton(close_, hwnd_, welcome::kClose, kClickableHidden);
+  const winui::Dpi dpi = this->dpi();
+  CreatePicture(logo_, hwnd_, welcome::kLogo, kPictureHidden, dpi);
+  CreatePicture(notice_, hwnd_, welcome::kNotice, kPictureHidden, dpi);
+  CreateButton(quickInstall_, hwnd_, welcome::kQuickInstall, kClickableHidden, dpi);
+  CreateButton(minimise_, hwnd_, welcome::kMinimise, kClickableHidden, dpi);
+  CreateButton(close_, hwnd_, welcome::kClose, kClickableHidden, dpi);
   CreateCheckBox(licenceBox_, hwnd_, welcome::kLicenceBox, kClickableHidden, L"已阅读并同意",
-                 RGB(191, 191, 191));
-  protocol_.Create(hwnd_, welcome::kProtocol.rect, welcome::kProtocol.name, kClickableHidden, 0,
-                   welcome::kProtocol.id, nullptr);
-  CreateButton(customInstall_, hwnd_, welcome::kChangePath, kClickableHidden);
+                 RGB(191, 191, 191), dpi);
+  protocol_.Create(hwnd_, dpi.Rect(welcome::kProtocol.rect), welcome::kProtocol.name,
+                   kClickableHidden, 0, welcome::kProtocol.id, nullptr, dpi);
+  CreateButton(customInstall_, hwnd_, welcome::kChangePath, kClickableHidden, dpi);
   HWND shown[] = {logo_, notice_, quickInstall_, minimise_, close_, licenceBox_, protocol_,
                   customInstall_};
   for (HWND control : shown) ShowWindow(control, SW_SHOW);
@@ -95,16 +96,33 @@ void FirstMainDlg::OnInitDialog() {
   PlaceChangePathButton();
 }
 
-void FirstMainDlg::ComposeBackground(ControlSurface& surface) { CFirstBkgnd::Compose(surface); }
+void FirstMainDlg::OnDpiChanged() {
+  const winui::Dpi dpi = this->dpi();
+  RescaleControl(logo_, welcome::kLogo, dpi);
+  RescaleControl(notice_, welcome::kNotice, dpi);
+  RescaleControl(quickInstall_, welcome::kQuickInstall, dpi);
+  RescaleControl(minimise_, welcome::kMinimise, dpi);
+  RescaleControl(close_, welcome::kClose, dpi);
+  RescaleControl(licenceBox_, welcome::kLicenceBox, dpi);
+  RescaleControl(protocol_, welcome::kProtocol, dpi);
+  RescaleControl(customInstall_, welcome::kChangePath, dpi);
+  // The path is measured and shortened again in the new font size.
+  UpdateDisplayPath();
+  PlaceChangePathButton();
+}
+
+void FirstMainDlg::ComposeBackground(ControlSurface& surface) {
+  CFirstBkgnd::Compose(surface, dpi());
+}
 
 void FirstMainDlg::UpdateDisplayPath() {
   HDC dc = GetDC(hwnd_);
-  HFONT font = CreateSkinFont(kFaceYaHei, -12);
+  HFONT font = CreateSkinFont(kFaceYaHei, dpi()(-12));
   HGDIOBJ old = SelectObject(dc, font);
   PathW wide = TargetDirWide();
   lstrcpynW(displayPath, wide.c_str(), 260);
   GetTextExtentPoint32W(dc, displayPath, lstrlenW(displayPath), &displayPathSize);
-  while (displayPathSize.cx > layout::size::kPathTextMax.cx) {
+  while (displayPathSize.cx > dpi()(kPathMax)) {
     if (!ShortenDisplayPath(displayPath, 260)) {
       OutputDebugStringW(L"");
       break;
@@ -120,17 +138,23 @@ void FirstMainDlg::UpdateDisplayPath() {
 }
 
 void FirstMainDlg::PlaceChangePathButton() {
-  MoveWindow(customInstall_, ChangePathButtonX(displayPathSize.cx, kPathMax, kPathSpan), welcome::kChangePath.rect.top,
-             welcome::kChangePath.width(), welcome::kChangePath.height(), TRUE);
+  const winui::Dpi dpi = this->dpi();
+  RECT at = dpi.Rect(welcome::kChangePath.rect);
+  MoveWindow(customInstall_, ChangePathButtonX(displayPathSize.cx, dpi(kPathMax), dpi(kPathSpan),
+                                               dpi(5)),
+             at.top, at.right - at.left, at.bottom - at.top, TRUE);
 }
 
 void FirstMainDlg::EraseBackground(HDC dc) {
   SkinnedDialog::EraseBackground(dc);
-  int width = displayPathSize.cx < kPathMax ? displayPathSize.cx : kPathMax;
-  const int top = welcome::kPathText.rect.top;
-  RECT band = {PathTextLeft(displayPathSize.cx, kPathMax, kPathSpan), top, 0, top + displayPathSize.cy};
+  const winui::Dpi dpi = this->dpi();
+  const int pathMax = dpi(kPathMax);
+  int width = displayPathSize.cx < pathMax ? displayPathSize.cx : pathMax;
+  const int top = dpi(welcome::kPathText.rect.top);
+  RECT band = {PathTextLeft(displayPathSize.cx, pathMax, dpi(kPathSpan)), top, 0,
+               top + displayPathSize.cy};
   band.right = band.left + width;
-  HFONT font = CreateSkinFont(kFaceYaHei, -12);
+  HFONT font = CreateSkinFont(kFaceYaHei, dpi(-12));
   HGDIOBJ old = SelectObject(dc, font);
   SetTextColor(dc, RGB(166, 166, 166));
   SetBkMode(dc, TRANSPARENT);
@@ -150,7 +174,7 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
   if (wParam == WelcomeReturnMarker) {
     int x = 0, y = 0;
     UnpackWindowPosition(lParam, &x, &y);
-    MoveWindow(hwnd_, x, y, layout::size::kPage.cx, layout::size::kPage.cy, TRUE);
+    SizeWindow(hwnd_, x, y, layout::size::kPage, dpi());
     ShowWindow(hwnd_, SW_SHOW);
   }
 }

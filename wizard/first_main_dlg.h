@@ -29,6 +29,7 @@ class FirstMainDlg : public SkinnedDialog,
 
  private:
   void OnInitDialog() override;
+  void OnDpiChanged() override;
   void ComposeBackground(ControlSurface& surface) override;
   void EraseBackground(HDC dc) override;
   void OnClick(int controlId) override;

@@ -1,6 +1,7 @@
 #include "wizard/quit_dlg.h"
 
 #include "controls/skin.h"
+#include "controls/window_effects.h"
 #include "manifest/manifest.h"
 #include "startup/usage_event.h"
 #include "wizard/page_backgrounds.h"
@@ -16,18 +17,26 @@ constexpr wchar_t kQuestionText[] = L"您确定取消安装云梭国际版吗？
 CQuitDlg::CQuitDlg() : SkinnedDialog(kTemplate, Drag::kBySurface) {}
 
 void CQuitDlg::OnInitDialog() {
-  SetUpSmallDialog(hwnd_);
+  const winui::Dpi dpi = this->dpi();
+  SetUpSmallDialog(hwnd_, dpi);
   // The question is drawn on the picture: it is the dialog's name for a screen reader.
   SetWindowTextW(hwnd_, kQuestionText);
-  CreateButton(continueButton_, hwnd_, quit::kContinue, kClickableVisible, 1);
-  CreateButton(quitButton_, hwnd_, quit::kQuit, kClickableVisible, 1);
+  CreateButton(continueButton_, hwnd_, quit::kContinue, kClickableVisible, dpi, 1);
+  CreateButton(quitButton_, hwnd_, quit::kQuit, kClickableVisible, dpi, 1);
+}
+
+void CQuitDlg::OnDpiChanged() {
+  const winui::Dpi dpi = this->dpi();
+  SetPolygonRegion(hwnd_, kDialogRegion, 8, dpi);
+  RescaleControl(continueButton_, quit::kContinue, dpi);
+  RescaleControl(quitButton_, quit::kQuit, dpi);
 }
 
 void CQuitDlg::ComposeBackground(ControlSurface& surface) {
-  ComposeSmallDialog(surface);
-  surface.DrawText(kQuestionText, quit::kQuestion.rect.left,
-                   quit::kQuestion.rect.top, RGB(255, 255, 255), kFaceYaHei, -14,
-                   TA_CENTER | TA_TOP);
+  const winui::Dpi dpi = this->dpi();
+  ComposeSmallDialog(surface, dpi);
+  surface.DrawText(kQuestionText, dpi(quit::kQuestion.rect.left), dpi(quit::kQuestion.rect.top),
+                   RGB(255, 255, 255), kFaceYaHei, dpi(-14), TA_CENTER | TA_TOP);
 }
 
 void CQuitDlg::OnClick(int controlId) {

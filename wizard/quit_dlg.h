@@ -12,6 +12,7 @@ class CQuitDlg : public SkinnedDialog {
 
  private:
   void OnInitDialog() override;
+  void OnDpiChanged() override;
   void ComposeBackground(ControlSurface& surface) override;
   void OnClick(int controlId) override;
 

@@ -72,32 +72,30 @@ bool SecondMainDlg::PreTranslateMessage(MSG* message) {
 }
 
 void SecondMainDlg::OnInitDialog() {
-  MoveWindow(hwnd_, 0, 0, layout::size::kPage.cx, layout::size::kPage.cy, TRUE);
+  const winui::Dpi dpi = this->dpi();
+  SizeWindow(hwnd_, 0, 0, layout::size::kPage, dpi);
   MakeLayered(hwnd_);
   CenterWindow(welcome_);
   SetManifestTitle(hwnd_);
   SetWindowIcons(hwnd_);
 
-  CreatePicture(logo_, hwnd_, custom::kLogo, kPictureVisible);
-  CreateButton(minimise_, hwnd_, custom::kMinimise, kClickableVisible);
-  CreateButton(close_, hwnd_, custom::kClose, kClickableVisible);
-  CreateButton(install_, hwnd_, custom::kInstall, kClickableVisible);
-  CreateButton(browse_, hwnd_, custom::kBrowse, kClickableVisible);
+  CreatePicture(logo_, hwnd_, custom::kLogo, kPictureVisible, dpi);
+  CreateButton(minimise_, hwnd_, custom::kMinimise, kClickableVisible, dpi);
+  CreateButton(close_, hwnd_, custom::kClose, kClickableVisible, dpi);
+  CreateButton(install_, hwnd_, custom::kInstall, kClickableVisible, dpi);
+  CreateButton(browse_, hwnd_, custom::kBrowse, kClickableVisible, dpi);
   CreateCheckBox(quickLaunch_, hwnd_, custom::kQuicklaunch, kClickableVisible, L"自动创建快捷方式",
-                 RGB(250, 250, 250));
+                 RGB(250, 250, 250), dpi);
   CreateCheckBox(autorun_, hwnd_, custom::kAutorun, kClickableVisible, L"开机自动运行",
-                 RGB(250, 250, 250));
-  const RECT& edit = custom::kPathEdit.rect;
+                 RGB(250, 250, 250), dpi);
+  const RECT edit = dpi.Rect(custom::kPathEdit.rect);
   pathEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, edit.left,
-                              edit.top, custom::kPathEdit.width(), custom::kPathEdit.height(),
-                              hwnd_,
+                              edit.top, edit.right - edit.left, edit.bottom - edit.top, hwnd_,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(custom::kPathEdit.id)),
                               winui::windowModule.instance(), nullptr);
-  CreateButton(back_, hwnd_, custom::kBack, kClickableVisible);
+  CreateButton(back_, hwnd_, custom::kBack, kClickableVisible, dpi);
 
-  editFont_ = CreateSkinFont(kFaceYaHei, -16);
-  if (pathEdit_ && editFont_)
-    SendMessageW(pathEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), TRUE);
+  SetControlFont(pathEdit_, editFont_, kFaceYaHei, -16, dpi);
   SendMessageW(pathEdit_, EM_LIMITTEXT, 99, 0);
   // The label "安装到:" is drawn on the page; the box answers a reader itself.
   // Should the label not take, a reader still hears the box, without its name.
@@ -105,7 +103,23 @@ void SecondMainDlg::OnInitDialog() {
   ShowTargetDir();
 }
 
-void SecondMainDlg::ComposeBackground(ControlSurface& surface) { CSecondBkgnd::Compose(surface); }
+void SecondMainDlg::OnDpiChanged() {
+  const winui::Dpi dpi = this->dpi();
+  RescaleControl(logo_, custom::kLogo, dpi);
+  RescaleControl(minimise_, custom::kMinimise, dpi);
+  RescaleControl(close_, custom::kClose, dpi);
+  RescaleControl(install_, custom::kInstall, dpi);
+  RescaleControl(browse_, custom::kBrowse, dpi);
+  RescaleControl(quickLaunch_, custom::kQuicklaunch, dpi);
+  RescaleControl(autorun_, custom::kAutorun, dpi);
+  RescaleControl(back_, custom::kBack, dpi);
+  PlaceSystemControl(pathEdit_, custom::kPathEdit, dpi);
+  SetControlFont(pathEdit_, editFont_, kFaceYaHei, -16, dpi);
+}
+
+void SecondMainDlg::ComposeBackground(ControlSurface& surface) {
+  CSecondBkgnd::Compose(surface, dpi());
+}
 
 void SecondMainDlg::ShowTargetDir() {
   PathW wide = TargetDirWide();

@@ -25,6 +25,21 @@ void SkinnedDialog::EraseBackground(HDC dc) {
   background_.CopyTo(dc);
 }
 
+void SkinnedDialog::TakeDpi(WPARAM wParam, const RECT* suggested) {
+  const winui::Dpi dpi(HIWORD(wParam));
+  // The new rectangle and the new layout are in place before anything is
+  // painted: one redraw at the end, no frame at the old size or scale.
+  if (suggested)
+    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  OnDpiChanged();
+  backgroundBuilt_ = false;
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
 void SkinnedDialog::OnClick(int) {}
 void SkinnedDialog::OnFadeEnd(UINT_PTR) {}
 void SkinnedDialog::OnTimer(UINT_PTR) {}
@@ -120,8 +135,14 @@ bool SkinnedDialog::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPAR
   }
   switch (message) {
     case WM_INITDIALOG:
+      dpi_ = winui::Dpi(winui::DpiOfWindow(hwnd_));
+      winui::KeepOwnDialogLayout(hwnd_);
       OnInitDialog();
       result = TRUE;
+      return true;
+    case WM_DPICHANGED:
+      TakeDpi(wParam, reinterpret_cast<const RECT*>(lParam));
+      result = 0;
       return true;
     case WM_ERASEBKGND:
       EraseBackground(reinterpret_cast<HDC>(wParam));

@@ -7,7 +7,9 @@
 // fade in that every show starts (0: none) and its fade timers; its own message
 // map handles what is its own and chains to SkinnedDialog::ProcessWindowMessage
 // last. The base handles:
-//   WM_INITDIALOG   OnInitDialog(), result TRUE
+//   WM_INITDIALOG   the window's DPI, then OnInitDialog(), result TRUE
+//   WM_DPICHANGED   the new DPI and the suggested rectangle, OnDpiChanged(), the
+//                   picture drawn again at the new DPI; one redraw at the end
 //   WM_ERASEBKGND   EraseBackground(): the picture ComposeBackground() drew once
 //   WM_SHOWWINDOW   the fade in (timer kFadeInTimer); a shown window takes clicks again
 //   WM_TIMER        a fade tick (the table), its end action, OnFadeEnd(); else OnTimer()
@@ -29,6 +31,7 @@
 #include "controls/control_surface.h"
 #include "controls/fade.h"
 #include "winui/dialog_impl.h"
+#include "winui/dpi.h"
 
 // What the end of a fade does.
 enum class FadeFinish {
@@ -65,6 +68,13 @@ class SkinnedDialog : public winui::DialogImpl {
   SkinnedDialog(WORD templateId, Drag drag) : SkinnedDialog(templateId, drag, 0, nullptr, 0) {}
 
   virtual void OnInitDialog() = 0;
+  // The window's DPI changed (it was moved to a monitor of another scale) and
+  // it has taken the suggested rectangle: it places its controls again at dpi().
+  virtual void OnDpiChanged() {}
+  // The window's DPI: every length of its layout is scaled with it. Read once
+  // when the window is created and again on WM_DPICHANGED, and handed to the
+  // window's controls; nothing else asks the system.
+  const winui::Dpi& dpi() const { return dpi_; }
   // Draws the window's picture; called once, on the first erase, on a surface
   // of the window's client size.
   virtual void ComposeBackground(ControlSurface& surface) = 0;
@@ -102,7 +112,9 @@ class SkinnedDialog : public winui::DialogImpl {
   void OnFadeTick(const FadeTimer& fade);
   int ControlAt(LPARAM clientPosition) const;
   bool ReleaseOnWindowItself(LPARAM lParam) const;
+  void TakeDpi(WPARAM wParam, const RECT* suggested);
 
+  winui::Dpi dpi_;
   Drag drag_;
   UINT showFadeMs_;
   const FadeTimer* fades_;

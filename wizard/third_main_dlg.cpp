@@ -28,49 +28,69 @@ constexpr SIZE kRunner = layout::size::kRunner;
 ThirdMainDlg::ThirdMainDlg() : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades) {}
 
 void ThirdMainDlg::BuildBarPicture(ControlSurface& picture, WORD id, int width) {
-  if (!picture.Create(nullptr, width, kRunner.cy)) return;
+  if (!picture.Create(nullptr, width, dpi()(kRunner.cy))) return;
   picture.Fill(kSkinBase);
-  picture.DrawImage(id, 0, 0, ControlSurface::Blend::kAsDecoded);
+  picture.DrawImage(id, 0, 0, ControlSurface::Blend::kAsDecoded, dpi().value());
+}
+
+void ThirdMainDlg::BuildBarPictures() {
+  const WORD runners[] = {layout::image::kRunner0, layout::image::kRunner1,
+                          layout::image::kRunner2};
+  for (int i = 0; i < 3; ++i) BuildBarPicture(runner_[i], runners[i], dpi()(kRunner.cx));
+  BuildBarPicture(track_, progress::kBarTrack.image, 1);
 }
 
 void ThirdMainDlg::OnInitDialog() {
-  MoveWindow(hwnd_, 0, 0, layout::size::kPage.cx, layout::size::kPage.cy, TRUE);
+  const winui::Dpi dpi = this->dpi();
+  SizeWindow(hwnd_, 0, 0, layout::size::kPage, dpi);
   MakeLayered(hwnd_);
   CenterWindow();
   SetWindowIcons(hwnd_);
-  const WORD runners[] = {layout::image::kRunner0, layout::image::kRunner1,
-                          layout::image::kRunner2};
-  for (int i = 0; i < 3; ++i) BuildBarPicture(runner_[i], runners[i], kRunner.cx);
-  BuildBarPicture(track_, progress::kBarTrack.image, 1);
+  BuildBarPictures();
   windowDc_ = GetDC(hwnd_);
 
-  CreatePicture(logo_, hwnd_, progress::kLogo, kPictureVisible);
-  CreatePicture(promotion_, hwnd_, progress::kPromotion, kPictureVisible);
-  CreatePicture(endCap_, hwnd_, progress::kEndCap, kPictureHidden);
-  percent_.Create(hwnd_, progress::kPercent.rect, progress::kPercent.name, kPictureVisible, 0,
-                  progress::kPercent.id, nullptr);
+  CreatePicture(logo_, hwnd_, progress::kLogo, kPictureVisible, dpi);
+  CreatePicture(promotion_, hwnd_, progress::kPromotion, kPictureVisible, dpi);
+  CreatePicture(endCap_, hwnd_, progress::kEndCap, kPictureHidden, dpi);
+  percent_.Create(hwnd_, dpi.Rect(progress::kPercent.rect), progress::kPercent.name,
+                  kPictureVisible, 0, progress::kPercent.id, nullptr, dpi);
   percent_.SetPercent(0);
   workerStarted_ = StartInstallWorker(RequestFromState(1));
   animation_.animX = 0;
 }
 
-void ThirdMainDlg::ComposeBackground(ControlSurface& surface) { CThirdBkgnd::Compose(surface); }
+void ThirdMainDlg::OnDpiChanged() {
+  const winui::Dpi dpi = this->dpi();
+  BuildBarPictures();
+  RescaleControl(logo_, progress::kLogo, dpi);
+  RescaleControl(promotion_, progress::kPromotion, dpi);
+  RescaleControl(endCap_, progress::kEndCap, dpi);
+  RescaleControl(percent_, progress::kPercent, dpi);
+}
+
+void ThirdMainDlg::ComposeBackground(ControlSurface& surface) {
+  CThirdBkgnd::Compose(surface, dpi());
+}
 
 void ThirdMainDlg::DrawBar() {
   if (!windowDc_) return;
+  // The runner moves in 96-DPI pixels; it is drawn at the page's scale.
   const int runnerX = animation_.runnerX;
   drawnX_ = runnerX;
   drawnFrame_ = animation_.runnerFrame;
+  const winui::Dpi dpi = this->dpi();
+  const RECT track = dpi.Rect(kTrack);
+  const int x = dpi(runnerX);
   int oldMode = SetStretchBltMode(windowDc_, COLORONCOLOR);
-  const int height = kTrack.bottom - kTrack.top;
+  const int height = track.bottom - track.top;
   if (runnerX <= progress::kRunnerLast.rect.left) {
-    if (track_.dc() && runnerX > kTrack.left)
-      StretchBlt(windowDc_, kTrack.left, kTrack.top, runnerX - kTrack.left, height, track_.dc(),
-                 0, 0, 1, height, SRCCOPY);
-    runner_[animation_.runnerFrame].CopyTo(windowDc_, runnerX, kTrack.top);
+    if (track_.dc() && x > track.left)
+      StretchBlt(windowDc_, track.left, track.top, x - track.left, height, track_.dc(), 0, 0, 1,
+                 height, SRCCOPY);
+    runner_[animation_.runnerFrame].CopyTo(windowDc_, x, track.top);
   } else if (track_.dc()) {
-    StretchBlt(windowDc_, kTrack.left, kTrack.top, kTrack.right - kTrack.left, height,
-               track_.dc(), 0, 0, 1, height, SRCCOPY);
+    StretchBlt(windowDc_, track.left, track.top, track.right - track.left, height, track_.dc(),
+               0, 0, 1, height, SRCCOPY);
   }
   if (oldMode) SetStretchBltMode(windowDc_, oldMode);
 }

@@ -20,6 +20,9 @@ class ThirdMainDlg : public SkinnedDialog {
 
  private:
   void OnInitDialog() override;
+  void OnDpiChanged() override;
+  // The runner's three frames and the track column at the page's DPI.
+  void BuildBarPictures();
   void ComposeBackground(ControlSurface& surface) override;
   void OnFadeEnd(UINT_PTR timerId) override;
   void OnTimer(UINT_PTR timerId) override;

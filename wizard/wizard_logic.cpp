@@ -45,8 +45,8 @@ int PathTextLeft(int width, int maxWidth, int span) {
   return (span - w) / 2;
 }
 
-int ChangePathButtonX(int width, int maxWidth, int span) {
-  return PathTextLeft(width, maxWidth, span) + (width < maxWidth ? width : maxWidth) + 5;
+int ChangePathButtonX(int width, int maxWidth, int span, int gap) {
+  return PathTextLeft(width, maxWidth, span) + (width < maxWidth ? width : maxWidth) + gap;
 }
 
 float FreeMegabytesFromBytes(uint32_t high, uint32_t low) {

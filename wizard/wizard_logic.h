@@ -11,10 +11,10 @@
 bool ShortenDisplayPath(wchar_t* text, size_t capacity);
 
 // The path text band, at most maxWidth wide, is centred in the left span
-// pixels; the change-path button sits 5 pixels right of it. width is the
-// measured text width.
+// pixels; the change-path button sits `gap` pixels (5 at 96 DPI) right of it.
+// width is the measured text width.
 int PathTextLeft(int width, int maxWidth, int span);
-int ChangePathButtonX(int width, int maxWidth, int span);
+int ChangePathButtonX(int width, int maxWidth, int span, int gap = 5);
 
 // Free space as the pages see it: high 32 bits x 4096 + low 32 bits / 2^20.
 float FreeMegabytesFromBytes(uint32_t high, uint32_t low);

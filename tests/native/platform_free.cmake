@@ -13,6 +13,8 @@ set(DV_PLATFORM_FREE_SOURCES
   controls/percent_text.cpp
   controls/fade.cpp
   winui/center_rule.cpp
+  winui/dpi_scale.cpp
+  controls/skin_scale.cpp
 )
 set(DV_PLATFORM_FREE_TESTS
   tests/unit/test_path_logic.cpp
@@ -23,6 +25,7 @@ set(DV_PLATFORM_FREE_TESTS
   tests/unit/percent_text_test.cpp
   tests/unit/fade_test.cpp
   tests/unit/center_rule_test.cpp
+  tests/unit/skin_scale_test.cpp
 )
 list(TRANSFORM DV_PLATFORM_FREE_SOURCES PREPEND ${DV_ROOT}/)
 list(TRANSFORM DV_PLATFORM_FREE_TESTS PREPEND ${DV_ROOT}/)
