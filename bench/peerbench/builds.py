@@ -114,6 +114,12 @@ def build_installer(name, payload=None, order=None):
               os.path.join("tests", "probe.exe"), os.path.join("tests", "uiprobe.exe")):
         shutil.copy2(os.path.join(tree, f), os.path.join(kept, f))
     shutil.copytree(os.path.join(tree, "payload"), os.path.join(kept, "payload"))
+    # The tests' modules generated with the build (the wizard's layout, the exit
+    # codes): the wizard part drives the windows from them.
+    os.makedirs(os.path.join(kept, "generated"))
+    for f in os.listdir(os.path.join(tree, "generated")):
+        if f.endswith(".py"):
+            shutil.copy2(os.path.join(tree, "generated", f), os.path.join(kept, "generated", f))
     log(f"build {name}: {took:.0f} s")
     return kept
 
