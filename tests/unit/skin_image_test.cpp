@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "controls/png_resource.h"
+#include "controls/skin_pictures.h"
 #include "winui/image.h"
 
 namespace {
@@ -130,6 +131,36 @@ TEST_F(SkinImage, BlendFromOutsideThePictureDrawsNothing) {
   SelectObject(screen, old);
   DeleteObject(target);
   DeleteDC(screen);
+}
+
+// The picture a window takes for its DPI: the 96-DPI picture, the set drawn for
+// its scale as it is, or between two scales the next larger set cut down frame
+// by frame to the frames' size at that DPI (the close button's strip of two
+// frames here: red, then blue).
+TEST_F(SkinImage, EachDpiTakesThePictureDrawnForItsScale) {
+  struct Case {
+    UINT dpi;
+    int width, height;
+  } cases[] = {{96, 4, 2}, {120, 6, 3}, {110, 4, 2}, {100, 4, 2}};
+  for (const Case& c : cases) {
+    winui::Image& picture = SkinPicture(205, PictureForm::kAsDecoded, c.dpi);
+    ASSERT_FALSE(picture.IsNull()) << c.dpi;
+    EXPECT_EQ(picture.GetWidth(), c.width) << c.dpi;
+    EXPECT_EQ(picture.GetHeight(), c.height) << c.dpi;
+    const int frame = c.width / 2;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const uint8_t* p = PixelAt(picture, x, y);
+        // Flat colours stay exact: no frame bleeds into the other.
+        const bool blue = x >= frame;
+        EXPECT_EQ(p[0], blue ? 255 : 0) << c.dpi << " " << x << "," << y;
+        EXPECT_EQ(p[2], blue ? 0 : 255) << c.dpi << " " << x << "," << y;
+        EXPECT_EQ(p[3], 255) << c.dpi << " " << x << "," << y;
+      }
+  }
+  // The same picture again is the one already decoded.
+  EXPECT_EQ(&SkinPicture(205, PictureForm::kAsDecoded, 110),
+            &SkinPicture(205, PictureForm::kAsDecoded, 110));
 }
 
 }  // namespace
