@@ -32,6 +32,7 @@ the right end cap, which is blended without premultiplication onto the white
 colour key, uses no transparent pixel at all. No picture of a colour-keyed
 control contains pure white.
 """
+import math
 import os
 import sys
 
@@ -487,41 +488,47 @@ def runner_frame(sc, phase):
     return out
 
 
-# The dialog windows' regions (96-DPI window coordinates). Windows fills a
-# region up to, not including, its right and bottom edges; a drawn polygon
-# takes in its far edges, so outlines step back one pixel there.
+# The dialog windows' regions (96-DPI window coordinates).
 DIALOG_REGION = ((0, 2), (2, 0), (298, 0), (300, 2), (300, 147), (297, 150), (3, 150), (0, 147))
-FINISH_REGION = ((0, 2), (2, 0), (304, 0), (306, 2), (306, 91), (304, 93), (2, 93), (0, 91))
 
 
-def region_outline(sc, region, w, h, inset=0):
-    """The scaled region as a drawn polygon, every point moved `inset` pixels
+def scaled_region(sc, region, w, h, inset=0):
+    """The region's points at the scale, every point moved `inset` pixels
     inwards along both axes."""
-    out = []
-    for x, y in region:
-        right, bottom = 2 * x > w, 2 * y > h
-        out.append((sc(x) - right + (-inset if right else inset),
-                    sc(y) - bottom + (-inset if bottom else inset)))
-    return out
+    return [(sc(x) + (-inset if 2 * x > w else inset), sc(y) + (-inset if 2 * y > h else inset))
+            for x, y in region]
+
+
+def fill_region(d, points, fill):
+    """Fills what a window region of these points takes in: the pixels whose
+    centre lies inside the (convex) polygon. At a scale the cut corners are no
+    longer all at 45 degrees, where a drawn polygon and the region part ways."""
+    edges = list(zip(points, points[1:] + points[:1]))
+    ys = [y for _, y in points]
+    for y in range(min(ys), max(ys)):
+        yc = y + 0.5
+        xs = [x0 + (yc - y0) * (x1 - x0) / (y1 - y0) for (x0, y0), (x1, y1) in edges
+              if min(y0, y1) <= yc < max(y0, y1)]
+        first, last = math.floor(min(xs) - 0.5) + 1, math.ceil(max(xs) - 0.5) - 1
+        if first <= last:
+            d.rectangle([first, y, last, y], fill=fill)
 
 
 def dialog_background(sc):
     k = sc.k
     w, h = sc(300), sc(150)
-    border = sc(1)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
-    d.polygon(region_outline(sc, DIALOG_REGION, 300, 150), fill=(66, 66, 66, 255))
-    inner = region_outline(sc, DIALOG_REGION, 300, 150, border)
-    d.polygon(inner, fill=BASE + (255,))
+    fill_region(d, scaled_region(sc, DIALOG_REGION, 300, 150), (66, 66, 66, 255))
+    field = Image.new("L", (w, h), 0)
+    fill_region(ImageDraw.Draw(field), scaled_region(sc, DIALOG_REGION, 300, 150, sc(1)), 255)
+    img.paste(BASE + (255,), (0, 0, w, h), field)
     # the accent hairline along the top of the inner field
     hairline = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     hd = ImageDraw.Draw(hairline)
     for x in range(w):
         t = 1 - abs(x / k - 300 / 2) / (300 / 2)
         hd.rectangle([x, sc(1), x, sc(2) - 1], fill=lerp(BASE, ACCENT, 0.3 + 0.6 * t) + (255,))
-    field = Image.new("L", (w, h), 0)
-    ImageDraw.Draw(field).polygon(inner, fill=255)
     img.paste(hairline, (0, 0), ImageChops.multiply(field, hairline.getchannel("A")))
     return img
 
@@ -608,8 +615,9 @@ def promotion(sc):
         fd.line([(0, y), (w - 1, y)], fill=int(255 * max(0.0, e)))
     img = Image.composite(panel, img, fade)
     d = ImageDraw.Draw(img)
+    dot = sc(2)
     for x, y in world_dots(550, 230):
-        d.rectangle([sc(x), sc(y), sc(x + 2) - 1, sc(y + 2) - 1], fill=(62, 96, 110, 255))
+        d.rectangle([sc(x), sc(y), sc(x) + dot - 1, sc(y) + dot - 1], fill=(62, 96, 110, 255))
     # server nodes and routes, all reaching out from the hub in Hong Kong
     cities = [(-118, 34), (-74, 41), (-46, -23), (8, 50), (55, 25), (104, 1), (139, 36),
               (151, -34), (114, 22)]
@@ -702,11 +710,6 @@ def back_button(sc, hover):
     return img
 
 
-def pair(draw, *args):
-    """A button strip: the normal frame, then the hover frame."""
-    return strip([draw(*args, False), draw(*args, True)])
-
-
 def generate(out, pct):
     """Every picture drawn at `pct` percent into `out` (100 %) or out/<pct>."""
     sc = Scale(pct)
@@ -722,9 +725,11 @@ def generate(out, pct):
     save_palette(strip([glyph_button(sc, "min", False), glyph_button(sc, "min", True)]),
                  p(207), BASE)
     save_quantized(check_marks(sc), p(208), 64)
-    save_rgba(pair(outline_button, sc, 73, 24, "更改路径"), p(209))
+    save_rgba(strip([outline_button(sc, 73, 24, "更改路径", False),
+                     outline_button(sc, 73, 24, "更改路径", True)]), p(209))
     save_rgba(path_frame(sc), p(210))
-    save_rgba(pair(secondary_button, sc, 76, 32, "更改路径"), p(211))
+    save_rgba(strip([secondary_button(sc, 76, 32, "更改路径", False),
+                     secondary_button(sc, 76, 32, "更改路径", True)]), p(211))
     save_rgba(strip([primary_button(sc, 134, 38, "下一步", False, 16, shown_h=36),
                      primary_button(sc, 134, 38, "下一步", True, 16, shown_h=36)]), p(212))
     save_palette(progress_frame(sc), p(213), BASE)
