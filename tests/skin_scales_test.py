@@ -161,6 +161,13 @@ class Formats(unittest.TestCase):
                     self.assertNotIn((255, 255, 255), [c for _, c in colours])
 
 
+class Runner(unittest.TestCase):
+    def test_the_three_runner_frames_differ_at_every_scale(self):
+        for pct in (100,) + SCALES:
+            frames = [opaque_rgb(skin_path(n, pct)).tobytes() for n in (221, 222, 223)]
+            self.assertEqual(len(set(frames)), 3, pct)
+
+
 class BaseColour(unittest.TestCase):
     def test_flat_base_areas_stay_exactly_the_base_colour(self):
         checked = 0
