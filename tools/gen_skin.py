@@ -1,11 +1,27 @@
 #!/usr/bin/python3
-"""Draws the installer's skin images (resources/skin/201.png .. 230.png).
+"""Draws the installer's skin images and the resource script that embeds them.
 
-Run with Debian's python3 and PIL:  /usr/bin/python3 tools/gen_skin.py [outdir]
+  resources/skin/201.png .. 230.png          at 100 % (96 DPI)
+  resources/skin/<pct>/201.png .. 230.png    at 125, 150, 175, 200 and 250 %
+  resources/skin.rc                          every picture; the one drawn at pct
+                                             has the id pct * 100 + (id - 200)
+
+Run with Debian's python3 and PIL:  /usr/bin/python3 tools/gen_skin.py [outdir [rcfile]]
+(without rcfile the script goes to outdir/skin.rc, or to resources/skin.rc when
+outdir is the default).
 
 Dark theme on the base colour RGB(38,38,38) with the accent RGB(92,193,229).
 Every image has the exact size, format and frame layout the controls expect:
 button strips hold the normal frame at x 0 and the hover frame next to it.
+
+Every picture is drawn, not enlarged, at each scale: its 96-DPI sizes,
+positions, radii, strokes, blurs and font sizes are multiplied by the scale,
+so that edges and text are as sharp at 200 % as at 100 %. A frame of w x h
+pixels at 96 DPI is S(w) x S(h) at the scale, S(v) = (v * pct + 50) // 100,
+the rounding the windows use (MulDiv(v, dpi, 96)); a strip of N frames is
+N * S(w) wide, because the controls cut frames at multiples of their own
+width. Hand-placed pixel positions (outlines, hairlines, the check box)
+take the scaled positions of their 96-DPI points.
 
 Palette images with a transparency table may be decoded with an alpha channel
 or as opaque indexed pictures, depending on the platform's decoder. They are
@@ -16,6 +32,7 @@ the right end cap, which is blended without premultiplication onto the white
 colour key, uses no transparent pixel at all. No picture of a colour-keyed
 control contains pure white.
 """
+import math
 import os
 import sys
 
@@ -23,6 +40,9 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 LATIN_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+
+SCALES = (100, 125, 150, 175, 200, 250)
+IDS = (201, 202) + tuple(range(205, 224)) + tuple(range(225, 231))
 
 BASE = (38, 38, 38)
 ACCENT = (92, 193, 229)
@@ -44,6 +64,23 @@ PRIMARY_HOVER_TOP = (62, 166, 220)
 PRIMARY_HOVER_BOTTOM = (30, 130, 190)
 LABEL_SHADOW = (10, 60, 96)
 SS = 4  # supersampling factor for shapes
+
+
+class Scale:
+    """One display scale. sc(v) is the scaled integer length or position of
+    a 96-DPI value v >= 0; sc.k multiplies fractional measures (radii, strokes,
+    blurs). At 100 % k is the integer 1, so every product keeps the number and
+    the type the 96-DPI drawing has always used."""
+
+    def __init__(self, pct):
+        self.pct = pct
+        self.k = 1 if pct == 100 else pct / 100
+
+    def __call__(self, v):
+        return (v * self.pct + 50) // 100
+
+    def font(self, size, latin=False):
+        return font(self(size), latin)
 
 
 def font(size, latin=False):
@@ -110,13 +147,18 @@ def snap_protected(pal, rgb):
     present = set(c for _, c in rgb.getcolors(1 << 20))
     palette = pal.getpalette()
     entries = len(palette) // 3
+    changed = False
     for colour in PROTECTED:
         if colour not in present:
             continue
         best = min(range(entries), key=lambda i: sum(
             (palette[i * 3 + k] - colour[k]) ** 2 for k in range(3)))
+        changed |= palette[best * 3:best * 3 + 3] != list(colour)
         palette[best * 3:best * 3 + 3] = list(colour)
-    pal.putpalette(palette)
+    # An unchanged palette is left alone: setting it again would store all
+    # 256 entries.
+    if changed:
+        pal.putpalette(palette)
 
 
 def exact_palette(rgb, limit):
@@ -156,13 +198,8 @@ def to_palette(img_rgba, transparent_rgb=None, colors=255):
     palette += list(transparent_rgb)
     palette += [0] * (768 - len(palette))
     pal.putpalette(palette)
-    alpha = rgba.getchannel("A")
-    px = pal.load()
-    ap = alpha.load()
-    for y in range(pal.size[1]):
-        for x in range(pal.size[0]):
-            if ap[x, y] < 128:
-                px[x, y] = tindex
+    see_through = rgba.getchannel("A").point(lambda a: 255 if a < 128 else 0)
+    pal.paste(tindex, (0, 0) + pal.size, see_through)
     return pal, tindex
 
 
@@ -172,6 +209,15 @@ def save_palette(img, path, transparent_rgb=None):
         pal.save(path, optimize=False)
     else:
         pal.save(path, transparency=tindex, optimize=False)
+
+
+def save_quantized(img_rgb, path, colors, **options):
+    """An opaque indexed picture of at most `colors` colours whose flat fills
+    keep their exact colour."""
+    pal = img_rgb.quantize(colors=colors, method=Image.Quantize.MEDIANCUT,
+                           dither=Image.Dither.NONE)
+    snap_protected(pal, img_rgb)
+    pal.save(path, **options)
 
 
 def save_rgba(img, path):
@@ -204,77 +250,86 @@ def shuttle_mark(size):
     return mark.resize((size, size), Image.LANCZOS)
 
 
-def page_background():
-    w, h = 550, 400
+def page_background(sc):
+    k = sc.k
+    w, h = sc(550), sc(400)
     img = Image.new("RGBA", (w, h), BASE + (255,))
     # a faint accent glow behind the header; it has died out before y 110,
     # so the banner and every dialog button sit on the plain base colour
     glow = Image.new("L", (w, h), 0)
-    ImageDraw.Draw(glow).ellipse([140, 30, 410, 95], fill=255)
-    glow = glow.filter(ImageFilter.GaussianBlur(24))
-    gp = glow.load()
+    ImageDraw.Draw(glow).ellipse([140 * k, 30 * k, 410 * k, 95 * k], fill=255)
+    glow = glow.filter(ImageFilter.GaussianBlur(24 * k))
+    end = 108 * k
     for y in range(h):
-        taper = 0.0 if y >= 108 else min(1.0, (108 - y) / 30.0)
-        for x in range(w):
-            gp[x, y] = int(gp[x, y] * taper * 28 / 255)
+        if y >= end:
+            glow.paste(0, (0, y, w, h))
+            break
+        taper = min(1.0, (end - y) / (30.0 * k))
+        lut = [int(v * taper * 28 / 255) for v in range(256)]
+        glow.paste(glow.crop((0, y, w, y + 1)).point(lut), (0, y))
     tint = Image.new("RGBA", (w, h), (70, 130, 155, 255))
     img = Image.composite(tint, img, glow)
     d = ImageDraw.Draw(img)
     # hairline of accent across the top edge, brightest in the middle
     for x in range(w):
-        t = 1 - abs(x - w / 2) / (w / 2)
-        d.point((x, 0), fill=lerp(BASE, ACCENT, 0.25 + 0.6 * t) + (255,))
+        t = 1 - abs(x / k - 550 / 2) / (550 / 2)
+        d.rectangle([x, 0, x, sc(1) - 1], fill=lerp(BASE, ACCENT, 0.25 + 0.6 * t) + (255,))
     # footer band with a separator
-    d.rectangle([0, 357, w - 1, h - 1], fill=FOOTER + (255,))
-    d.line([(0, 356), (w - 1, 356)], fill=FOOTER_LINE + (255,))
+    d.rectangle([0, sc(357), w - 1, h - 1], fill=FOOTER + (255,))
+    d.rectangle([0, sc(356), w - 1, sc(357) - 1], fill=FOOTER_LINE + (255,))
     # version note at the bottom right of the footer
-    f = font(10)
-    d.text((w - 14 - text_size(f, "v4.4100")[0], 376), "v4.4100", font=f, fill=(92, 92, 92, 255))
+    f = sc.font(10)
+    d.text((w - sc(14) - text_size(f, "v4.4100")[0], sc(376)), "v4.4100", font=f,
+           fill=(92, 92, 92, 255))
     return img
 
 
-def logo():
+def logo(sc):
     """Mark, Chinese wordmark and the Latin name on one line, kept within the
     top 27 rows: on the progress page the promotion picture starts 27 rows
     below the logo's top."""
-    img = Image.new("RGBA", (220, 35), (0, 0, 0, 0))
-    img.alpha_composite(shuttle_mark(26), (0, 0))
+    middle = 13 * sc.k
+    img = Image.new("RGBA", (sc(220), sc(35)), (0, 0, 0, 0))
+    img.alpha_composite(shuttle_mark(sc(26)), (0, 0))
     d = ImageDraw.Draw(img)
-    title = font(19)
+    title = sc.font(19)
     bb = title.getbbox("云梭国际版")
-    d.text((33 - bb[0], 13 - (bb[1] + bb[3]) / 2), "云梭国际版", font=title, fill=TEXT + (255,))
-    x = 33 + bb[2] - bb[0] + 9
-    d.line([(x, 6), (x, 20)], fill=(84, 84, 84, 255))
-    latin = font(13, latin=True)
+    d.text((sc(33) - bb[0], middle - (bb[1] + bb[3]) / 2), "云梭国际版", font=title,
+           fill=TEXT + (255,))
+    x = sc(33) + bb[2] - bb[0] + sc(9)
+    d.rectangle([x, sc(6), x + sc(1) - 1, sc(21) - 1], fill=(84, 84, 84, 255))
+    latin = sc.font(13, latin=True)
     lb = latin.getbbox("DroVan")
-    d.text((x + 8 - lb[0], 13 - (lb[1] + lb[3]) / 2), "DroVan", font=latin, fill=ACCENT + (255,))
+    d.text((x + sc(8) - lb[0], middle - (lb[1] + lb[3]) / 2), "DroVan", font=latin,
+           fill=ACCENT + (255,))
     return img
 
 
-def glyph_button(kind, hover):
+def glyph_button(sc, kind, hover):
     """Close and minimise: a 10-pixel cross or bar with strokes of about two
     pixels, drawn over its own background colour so that every pixel of the
     glyph is opaque (the picture is indexed with a transparent entry: partly
     covered pixels would otherwise break the strokes or darken their ends)."""
-    w, h = 30, 20
+    k = sc.k
+    w, h = sc(30), sc(20)
     bg = ((226, 72, 72) if kind == "close" else (64, 64, 64)) if hover else BASE
     colour = (250, 250, 250) if hover else (196, 196, 196)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     plate = Image.new("L", (w, h), 0)
     if hover:
-        plate = rounded_mask(w, h, 3, 1)
+        plate = rounded_mask(w, h, 3 * k, 1 * k)
     else:
-        ImageDraw.Draw(plate).rectangle([9, 4, 20, 15], fill=255)
+        ImageDraw.Draw(plate).rectangle([sc(9), sc(4), sc(21) - 1, sc(16) - 1], fill=255)
     big = Image.new("L", (w * SS, h * SS), 0)
     d = ImageDraw.Draw(big)
     cx, cy = w * SS / 2, h * SS / 2
-    r = 4.6 * SS
-    stroke = int(1.9 * SS)
+    r = 4.6 * SS * k
+    stroke = int(1.9 * SS * k)
     if kind == "close":
         d.line([(cx - r, cy - r), (cx + r, cy + r)], fill=255, width=stroke)
         d.line([(cx - r, cy + r), (cx + r, cy - r)], fill=255, width=stroke)
     else:
-        d.rectangle([cx - r, cy - 0.5 * SS, cx + r, cy + 1.3 * SS], fill=255)
+        d.rectangle([cx - r, cy - 0.5 * SS * k, cx + r, cy + 1.3 * SS * k], fill=255)
     # Coverage in 16 steps keeps the picture within its palette.
     mask = big.resize((w, h), Image.BOX).point(lambda v: min(255, (v + 8) // 17 * 17))
     glyph = Image.composite(Image.new("RGB", (w, h), colour), Image.new("RGB", (w, h), bg), mask)
@@ -282,172 +337,222 @@ def glyph_button(kind, hover):
     return img
 
 
-def primary_button(w, h, label, hover, size=16, shown_h=None):
-    shown_h = shown_h or h
+def primary_button(sc, w, h, label, hover, size=16, shown_h=None):
+    k = sc.k
+    w, h, shown_h = sc(w), sc(h), sc(shown_h or h)
+    body_h = shown_h - sc(1)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     top, bottom = (PRIMARY_HOVER_TOP, PRIMARY_HOVER_BOTTOM) if hover else (PRIMARY_TOP,
                                                                           PRIMARY_BOTTOM)
     # soft shadow under the button
-    shadow = rounded_mask(w, shown_h, 6, 1).filter(ImageFilter.GaussianBlur(1.5))
+    shadow = rounded_mask(w, shown_h, 6 * k, 1 * k).filter(ImageFilter.GaussianBlur(1.5 * k))
     sh = Image.new("RGBA", (w, shown_h), (0, 0, 0, 255))
     sh.putalpha(shadow.point(lambda v: v * 90 // 255))
-    img.alpha_composite(sh, (0, 1))
-    body = rounded_mask(w, shown_h - 1, 6, 1)
-    fill_shape(img, body, vgradient(w, shown_h - 1, top, bottom))
+    img.alpha_composite(sh, (0, sc(1)))
+    body = rounded_mask(w, body_h, 6 * k, 1 * k)
+    fill_shape(img, body, vgradient(w, body_h, top, bottom))
     # a lighter rim along the top edge
-    rim = ImageChops.subtract(body, rounded_mask(w, shown_h - 1, 6, 2).transform(
-        (w, shown_h - 1), Image.AFFINE, (1, 0, 0, 0, 1, -1)))
-    fill_shape(img, rim, Image.new("RGBA", (w, shown_h - 1), (120, 196, 236, 255)))
+    rim = ImageChops.subtract(body, rounded_mask(w, body_h, 6 * k, 2 * k).transform(
+        (w, body_h), Image.AFFINE, (1, 0, 0, 0, 1, -sc(1))))
+    fill_shape(img, rim, Image.new("RGBA", (w, body_h), (120, 196, 236, 255)))
     # the label with a one-pixel shadow below it
-    box = (0, 0, w, shown_h - 1)
-    draw_centered_text(img, box, label, font(size), LABEL_SHADOW + (255,), dy=0)
-    draw_centered_text(img, box, label, font(size), (255, 255, 255, 255), dy=-1)
+    box = (0, 0, w, body_h)
+    draw_centered_text(img, box, label, sc.font(size), LABEL_SHADOW + (255,), dy=0)
+    draw_centered_text(img, box, label, sc.font(size), (255, 255, 255, 255), dy=-sc(1))
     return img
 
 
-def secondary_button(w, h, label, hover, size=13, accent_text=False):
+def secondary_button(sc, w, h, label, hover, size=13, accent_text=False):
+    k = sc.k
+    w, h = sc(w), sc(h)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     border = ACCENT if hover else (84, 84, 84)
     fill = (62, 62, 62) if hover else (50, 50, 50)
-    fill_shape(img, rounded_mask(w, h, 4, 1), Image.new("RGBA", (w, h), border + (255,)))
-    fill_shape(img, rounded_mask(w, h, 3, 2), vgradient(w, h, lerp(fill, (255, 255, 255), 0.04), fill))
+    fill_shape(img, rounded_mask(w, h, 4 * k, 1 * k), Image.new("RGBA", (w, h), border + (255,)))
+    fill_shape(img, rounded_mask(w, h, 3 * k, 2 * k),
+               vgradient(w, h, lerp(fill, (255, 255, 255), 0.04), fill))
     colour = ACCENT_LIGHT if (hover or accent_text) else (226, 226, 226)
-    draw_centered_text(img, (0, 0, w, h), label, font(size), colour + (255,), dy=-1)
+    draw_centered_text(img, (0, 0, w, h), label, sc.font(size), colour + (255,), dy=-sc(1))
     return img
 
 
-def outline_button(w, h, label, hover):
+def outline_button(sc, w, h, label, hover):
+    k = sc.k
+    w, h = sc(w), sc(h)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     if hover:
-        fill_shape(img, rounded_mask(w, h, 4, 0), vgradient(w, h, PRIMARY_HOVER_TOP,
-                                                           PRIMARY_BOTTOM))
+        fill_shape(img, rounded_mask(w, h, 4 * k, 0), vgradient(w, h, PRIMARY_HOVER_TOP,
+                                                               PRIMARY_BOTTOM))
         colour = (255, 255, 255)
     else:
-        fill_shape(img, rounded_mask(w, h, 4, 0), Image.new("RGBA", (w, h), ACCENT + (255,)))
-        fill_shape(img, rounded_mask(w, h, 3, 1), Image.new("RGBA", (w, h), (44, 52, 56, 255)))
+        fill_shape(img, rounded_mask(w, h, 4 * k, 0), Image.new("RGBA", (w, h), ACCENT + (255,)))
+        fill_shape(img, rounded_mask(w, h, 3 * k, 1 * k),
+                   Image.new("RGBA", (w, h), (44, 52, 56, 255)))
         colour = ACCENT_LIGHT
-    draw_centered_text(img, (0, 0, w, h), label, font(12), colour + (255,), dy=-1)
+    draw_centered_text(img, (0, 0, w, h), label, sc.font(12), colour + (255,), dy=-sc(1))
     return img
 
 
-def check_marks():
+def check_marks(sc):
     """Two 13 x 13 cells; the box itself is 8 x 8 at the cell's right end, so
     that on the custom page it starts where the path box above it starts (the
     check boxes sit 5 pixels left of it). The rest of the cell is the base
     colour, which both pages have under their check boxes."""
+    k = sc.k
+    cell = sc(13)
     frames = []
     for ticked in (False, True):
-        img = Image.new("RGB", (13, 13), BASE)
+        img = Image.new("RGB", (cell, cell), BASE)
         d = ImageDraw.Draw(img)
-        box = [5, 3, 12, 10]
+        box = [sc(5), sc(3), sc(13) - 1, sc(11) - 1]
+        inside = [sc(6), sc(4), sc(12) - 1, sc(10) - 1]
         if ticked:
             d.rectangle(box, fill=PRIMARY_BOTTOM)
-            d.rectangle([6, 4, 11, 9], fill=PRIMARY_TOP)
-            big = Image.new("L", (13 * SS, 13 * SS), 0)
-            ImageDraw.Draw(big).line([(6.6 * SS, 7.0 * SS), (8.2 * SS, 8.6 * SS),
-                                      (11.0 * SS, 4.9 * SS)],
-                                     fill=255, width=int(1.5 * SS), joint="curve")
-            mask = big.resize((13, 13), Image.LANCZOS)
+            d.rectangle(inside, fill=PRIMARY_TOP)
+            big = Image.new("L", (cell * SS, cell * SS), 0)
+            ImageDraw.Draw(big).line([(6.6 * SS * k, 7.0 * SS * k), (8.2 * SS * k, 8.6 * SS * k),
+                                      (11.0 * SS * k, 4.9 * SS * k)],
+                                     fill=255, width=int(1.5 * SS * k), joint="curve")
+            mask = big.resize((cell, cell), Image.LANCZOS)
             # (250,250,250): pure white is the check box's colour key
-            img.paste(Image.new("RGB", (13, 13), (250, 250, 250)), (0, 0), mask)
+            img.paste(Image.new("RGB", (cell, cell), (250, 250, 250)), (0, 0), mask)
         else:
             d.rectangle(box, fill=(130, 130, 130))
-            d.rectangle([6, 4, 11, 9], fill=(30, 30, 30))
+            d.rectangle(inside, fill=(30, 30, 30))
         frames.append(img)
     return strip(frames)
 
 
-def path_frame():
+def path_frame(sc):
     """The frame round the path box: a one-pixel border and a white field that
     the (white) edit control continues seamlessly."""
-    w, h = 311, 32
+    k = sc.k
+    w, h = sc(311), sc(32)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    fill_shape(img, rounded_mask(w, h, 4, 0), Image.new("RGBA", (w, h), (72, 140, 172, 255)))
-    fill_shape(img, rounded_mask(w, h, 3, 1), Image.new("RGBA", (w, h), (255, 255, 255, 255)))
+    fill_shape(img, rounded_mask(w, h, 4 * k, 0), Image.new("RGBA", (w, h), (72, 140, 172, 255)))
+    fill_shape(img, rounded_mask(w, h, 3 * k, 1 * k),
+               Image.new("RGBA", (w, h), (255, 255, 255, 255)))
     return img
 
 
-def progress_frame():
-    w, h = 500, 15
+def progress_frame(sc):
+    k = sc.k
+    w, h = sc(500), sc(15)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    fill_shape(img, rounded_mask(w, h, 7, 0), Image.new("RGBA", (w, h), (64, 64, 64, 255)))
-    fill_shape(img, rounded_mask(w, h, 6, 1), Image.new("RGBA", (w, h), TRACK_BG + (255,)))
+    fill_shape(img, rounded_mask(w, h, 7 * k, 0), Image.new("RGBA", (w, h), (64, 64, 64, 255)))
+    fill_shape(img, rounded_mask(w, h, 6 * k, 1 * k), Image.new("RGBA", (w, h), TRACK_BG + (255,)))
     return img
 
 
-def track_column():
-    return vgradient(1, 13, ACCENT_LIGHT, ACCENT_DARK).convert("RGB")
+def track_column(sc):
+    """One pixel wide: the bar stretches it to the filled width."""
+    return vgradient(1, sc(13), ACCENT_LIGHT, ACCENT_DARK).convert("RGB")
 
 
-def bar_cap(right):
+def bar_cap(sc, right):
     """5 x 13 rounded end of the filled bar, see-through outside the rounding."""
-    w, h = 5, 13
-    big_w = 10 * SS
+    w, h = sc(5), sc(13)
+    big_w = 2 * w * SS
     mask = Image.new("L", (big_w, h * SS), 0)
-    ImageDraw.Draw(mask).rounded_rectangle([0, 0, big_w - 1, h * SS - 1], radius=6 * SS, fill=255)
-    mask = mask.resize((10, h), Image.LANCZOS)
-    mask = mask.crop((5, 0, 10, h)) if right else mask.crop((0, 0, 5, h))
+    ImageDraw.Draw(mask).rounded_rectangle([0, 0, big_w - 1, h * SS - 1], radius=6 * sc.k * SS,
+                                           fill=255)
+    mask = mask.resize((2 * w, h), Image.LANCZOS)
+    mask = mask.crop((w, 0, 2 * w, h)) if right else mask.crop((0, 0, w, h))
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     img.paste(vgradient(w, h, ACCENT_LIGHT, ACCENT_DARK), (0, 0), mask)
     return img
 
 
-def runner_frame(phase):
+def runner_frame(sc, phase):
     """Leading edge of the running bar: the fill brightening into a glowing
     head, with a light band that walks across the three frames."""
-    w, h = 20, 13
+    k = sc.k
+    w, h = sc(20), sc(13)
     img = vgradient(w, h, ACCENT_LIGHT, ACCENT_DARK)
     px = img.load()
     for x in range(w):
         t = x / (w - 1)
+        # the band's walk is measured in 96-DPI pixels
+        band = max(0.0, 1 - abs(((x / k - phase * 7) % 21) - 10) / 4.0) * 0.18
         for y in range(h):
             r, g, b, a = px[x, y]
-            k = 0.55 * t * t
-            band = max(0.0, 1 - abs(((x - phase * 7) % 21) - 10) / 4.0) * 0.18
-            k = min(0.8, k + band)
-            px[x, y] = lerp((r, g, b), (235, 250, 255), k) + (255,)
+            m = min(0.8, 0.55 * t * t + band)
+            px[x, y] = lerp((r, g, b), (235, 250, 255), m) + (255,)
     # rounded head: outside it the channel colour shows
     mask = Image.new("L", (w * SS, h * SS), 0)
-    ImageDraw.Draw(mask).rounded_rectangle([-10 * SS, 0, w * SS - 1, h * SS - 1], radius=6 * SS,
-                                           fill=255)
+    ImageDraw.Draw(mask).rounded_rectangle([-10 * SS * k, 0, w * SS - 1, h * SS - 1],
+                                           radius=6 * SS * k, fill=255)
     mask = mask.resize((w, h), Image.LANCZOS)
     out = Image.new("RGB", (w, h), TRACK_BG)
     out.paste(img.convert("RGB"), (0, 0), mask)
     return out
 
 
-def dialog_background():
-    w, h = 300, 150
+# The dialog windows' regions (96-DPI window coordinates).
+DIALOG_REGION = ((0, 2), (2, 0), (298, 0), (300, 2), (300, 147), (297, 150), (3, 150), (0, 147))
+
+
+def scaled_region(sc, region, w, h, inset=0):
+    """The region's points at the scale, every point moved `inset` pixels
+    inwards along both axes."""
+    return [(sc(x) + (-inset if 2 * x > w else inset), sc(y) + (-inset if 2 * y > h else inset))
+            for x, y in region]
+
+
+def fill_region(d, points, fill):
+    """Fills what a window region of these points takes in: the pixels whose
+    centre lies inside the (convex) polygon. At a scale the cut corners are no
+    longer all at 45 degrees, where a drawn polygon and the region part ways."""
+    edges = list(zip(points, points[1:] + points[:1]))
+    ys = [y for _, y in points]
+    for y in range(min(ys), max(ys)):
+        yc = y + 0.5
+        xs = [x0 + (yc - y0) * (x1 - x0) / (y1 - y0) for (x0, y0), (x1, y1) in edges
+              if min(y0, y1) <= yc < max(y0, y1)]
+        first, last = math.floor(min(xs) - 0.5) + 1, math.ceil(max(xs) - 0.5) - 1
+        if first <= last:
+            d.rectangle([first, y, last, y], fill=fill)
+
+
+def dialog_background(sc):
+    k = sc.k
+    w, h = sc(300), sc(150)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    outline = [(0, 2), (2, 0), (297, 0), (299, 2), (299, 146), (296, 149), (3, 149), (0, 146)]
     d = ImageDraw.Draw(img)
-    d.polygon(outline, fill=(66, 66, 66, 255))
-    inner = [(1, 3), (3, 1), (296, 1), (298, 3), (298, 145), (295, 148), (4, 148), (1, 145)]
-    d.polygon(inner, fill=BASE + (255,))
-    for x in range(3, 297):
-        t = 1 - abs(x - w / 2) / (w / 2)
-        d.point((x, 1), fill=lerp(BASE, ACCENT, 0.3 + 0.6 * t) + (255,))
+    fill_region(d, scaled_region(sc, DIALOG_REGION, 300, 150), (66, 66, 66, 255))
+    field = Image.new("L", (w, h), 0)
+    fill_region(ImageDraw.Draw(field), scaled_region(sc, DIALOG_REGION, 300, 150, sc(1)), 255)
+    img.paste(BASE + (255,), (0, 0, w, h), field)
+    # the accent hairline along the top of the inner field
+    hairline = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    hd = ImageDraw.Draw(hairline)
+    for x in range(w):
+        t = 1 - abs(x / k - 300 / 2) / (300 / 2)
+        hd.rectangle([x, sc(1), x, sc(2) - 1], fill=lerp(BASE, ACCENT, 0.3 + 0.6 * t) + (255,))
+    img.paste(hairline, (0, 0), ImageChops.multiply(field, hairline.getchannel("A")))
     return img
 
 
-def finish_background():
-    w, h = 306, 93
+def finish_background(sc):
+    k = sc.k
+    w, h = sc(306), sc(93)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    fill_shape(img, rounded_mask(w, h, 3, 0), Image.new("RGBA", (w, h), (70, 70, 70, 255)))
-    fill_shape(img, rounded_mask(w, h, 2, 1), vgradient(w, h, (46, 46, 46), (32, 32, 32)))
+    fill_shape(img, rounded_mask(w, h, 3 * k, 0), Image.new("RGBA", (w, h), (70, 70, 70, 255)))
+    fill_shape(img, rounded_mask(w, h, 2 * k, 1 * k), vgradient(w, h, (46, 46, 46), (32, 32, 32)))
     # success badge
-    s = 44
+    s = sc(44)
     badge = Image.new("RGBA", (s, s), (0, 0, 0, 0))
     fill_shape(badge, rounded_mask(s, s, s // 2, 0), vgradient(s, s, ACCENT_LIGHT, ACCENT_DARK))
     big = Image.new("L", (s * SS, s * SS), 0)
-    ImageDraw.Draw(big).line([(12 * SS, 23 * SS), (19 * SS, 30 * SS), (32 * SS, 15 * SS)],
-                             fill=255, width=int(3.2 * SS), joint="curve")
+    ImageDraw.Draw(big).line([(12 * SS * k, 23 * SS * k), (19 * SS * k, 30 * SS * k),
+                              (32 * SS * k, 15 * SS * k)],
+                             fill=255, width=int(3.2 * SS * k), joint="curve")
     badge.paste(Image.new("RGBA", (s, s), (255, 255, 255, 255)), (0, 0),
                 big.resize((s, s), Image.LANCZOS))
-    img.alpha_composite(badge, (24, (h - s) // 2))
+    img.alpha_composite(badge, (sc(24), (h - s) // 2))
     d = ImageDraw.Draw(img)
-    d.text((84, 22), "安装完成", font=font(20), fill=TEXT + (255,))
-    d.text((85, 53), "正在启动云梭国际版…", font=font(12), fill=MUTED + (255,))
+    d.text((sc(84), sc(22)), "安装完成", font=sc.font(20), fill=TEXT + (255,))
+    d.text((sc(85), sc(53)), "正在启动云梭国际版…", font=sc.font(12), fill=MUTED + (255,))
     return img
 
 
@@ -482,7 +587,8 @@ def project(lon, lat):
 
 
 def world_dots(w, h):
-    """Dot-matrix continents for the promotion picture."""
+    """Dot-matrix continents for the promotion picture (96-DPI positions: the
+    same dots at every scale)."""
     mask = Image.new("L", (w, h), 0)
     d = ImageDraw.Draw(mask)
     for outline in CONTINENTS:
@@ -496,22 +602,22 @@ def world_dots(w, h):
     return dots
 
 
-def promotion():
-    w, h = 550, 230
+def promotion(sc):
+    k = sc.k
+    w, h = sc(550), sc(230)
     img = Image.new("RGBA", (w, h), BASE + (255,))
     # deep gradient panel with soft edges into the page colour
     panel = vgradient(w, h, (30, 44, 52), (34, 36, 38))
     fade = Image.new("L", (w, h), 255)
-    fp = fade.load()
+    fd = ImageDraw.Draw(fade)
     for y in range(h):
-        for x in range(w):
-            e = min(y / 24.0, (h - 1 - y) / 24.0, 1.0)
-            fp[x, y] = int(255 * max(0.0, e))
+        e = min(y / (24.0 * k), (h - 1 - y) / (24.0 * k), 1.0)
+        fd.line([(0, y), (w - 1, y)], fill=int(255 * max(0.0, e)))
     img = Image.composite(panel, img, fade)
     d = ImageDraw.Draw(img)
-    dots = world_dots(w, h)
-    for x, y in dots:
-        d.rectangle([x, y, x + 1, y + 1], fill=(62, 96, 110, 255))
+    dot = sc(2)
+    for x, y in world_dots(550, 230):
+        d.rectangle([sc(x), sc(y), sc(x) + dot - 1, sc(y) + dot - 1], fill=(62, 96, 110, 255))
     # server nodes and routes, all reaching out from the hub in Hong Kong
     cities = [(-118, 34), (-74, 41), (-46, -23), (8, 50), (55, 25), (104, 1), (139, 36),
               (151, -34), (114, 22)]
@@ -528,42 +634,49 @@ def promotion():
             t = i / 40
             x = (1 - t) ** 2 * n[0] + 2 * (1 - t) * t * mx + t * t * hub[0]
             y = (1 - t) ** 2 * n[1] + 2 * (1 - t) * t * my + t * t * hub[1]
-            pts.append((x, y))
-        gd.line(pts, fill=ACCENT + (140,), width=1)
+            pts.append((x * k, y * k))
+        gd.line(pts, fill=ACCENT + (140,), width=sc(1))
     img.alpha_composite(glow)
     halo = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     hd = ImageDraw.Draw(halo)
     for n in nodes:
         r = 9 if n == hub else 6
-        hd.ellipse([n[0] - r, n[1] - r, n[0] + r, n[1] + r], fill=ACCENT + (90,))
-    halo = halo.filter(ImageFilter.GaussianBlur(3))
+        hd.ellipse([(n[0] - r) * k, (n[1] - r) * k, (n[0] + r) * k, (n[1] + r) * k],
+                   fill=ACCENT + (90,))
+    halo = halo.filter(ImageFilter.GaussianBlur(3 * k))
     img.alpha_composite(halo)
     for n in nodes:
         r = 3 if n == hub else 2
-        d.ellipse([n[0] - r, n[1] - r, n[0] + r, n[1] + r], fill=(220, 244, 252, 255))
+        d.ellipse([(n[0] - r) * k, (n[1] - r) * k, (n[0] + r) * k, (n[1] + r) * k],
+                  fill=(220, 244, 252, 255))
     # headline on the left
-    d.text((28, 70), "全球节点  智能加速", font=font(24), fill=TEXT + (255,))
-    d.text((29, 106), "畅玩海外游戏，告别高延迟与掉线", font=font(13), fill=(180, 188, 192, 255))
-    chip_font = font(11)
-    x = 29
+    d.text((sc(28), sc(70)), "全球节点  智能加速", font=sc.font(24), fill=TEXT + (255,))
+    d.text((sc(29), sc(106)), "畅玩海外游戏，告别高延迟与掉线", font=sc.font(13),
+           fill=(180, 188, 192, 255))
+    chip_font = sc.font(11)
+    ch = sc(20)
+    x = sc(29)
     for chip in ("低延迟", "稳定连接", "一键加速"):
         tw = text_size(chip_font, chip)[0]
-        cw = tw + 18
-        chip_img = Image.new("RGBA", (cw, 20), (0, 0, 0, 0))
-        fill_shape(chip_img, rounded_mask(cw, 20, 10, 0), Image.new("RGBA", (cw, 20), ACCENT + (255,)))
-        fill_shape(chip_img, rounded_mask(cw, 20, 9, 1), Image.new("RGBA", (cw, 20), (36, 54, 62, 255)))
-        draw_centered_text(chip_img, (0, 0, cw, 20), chip, chip_font, ACCENT_LIGHT + (255,))
-        img.alpha_composite(chip_img, (x, 138))
-        x += cw + 8
+        cw = tw + sc(18)
+        chip_img = Image.new("RGBA", (cw, ch), (0, 0, 0, 0))
+        fill_shape(chip_img, rounded_mask(cw, ch, 10 * k, 0),
+                   Image.new("RGBA", (cw, ch), ACCENT + (255,)))
+        fill_shape(chip_img, rounded_mask(cw, ch, 9 * k, 1 * k),
+                   Image.new("RGBA", (cw, ch), (36, 54, 62, 255)))
+        draw_centered_text(chip_img, (0, 0, cw, ch), chip, chip_font, ACCENT_LIGHT + (255,))
+        img.alpha_composite(chip_img, (x, sc(138)))
+        x += cw + sc(8)
     return img
 
 
-def banner():
-    w, h = 240, 26
+def banner(sc):
+    k = sc.k
+    w, h = sc(240), sc(26)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
-    f = font(13)
+    f = sc.font(13)
     parts = ["全球加速", "极速稳定", "畅玩海外服"]
-    sep = 16
+    sep = sc(16)
     widths = [text_size(f, p)[0] for p in parts]
     total = sum(widths) + sep * (len(parts) - 1)
     x = (w - total) / 2
@@ -575,74 +688,104 @@ def banner():
         x += widths[i]
         if i < len(parts) - 1:
             cx, cy = x + sep / 2, h / 2
-            d.ellipse([cx - 2, cy - 2, cx + 2, cy + 2], fill=ACCENT + (255,))
+            d.ellipse([cx - 2 * k, cy - 2 * k, cx + 2 * k, cy + 2 * k], fill=ACCENT + (255,))
             x += sep
     return img
 
 
-def back_button(hover):
-    w, h = 38, 13
+def back_button(sc, hover):
+    k = sc.k
+    w, h = sc(38), sc(13)
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     colour = ACCENT_LIGHT if hover else MUTED
     big = Image.new("L", (w * SS, h * SS), 0)
-    ImageDraw.Draw(big).line([(6 * SS, 2.5 * SS), (2.5 * SS, 6.5 * SS), (6 * SS, 10.5 * SS)],
-                             fill=255, width=int(1.3 * SS), joint="curve")
+    ImageDraw.Draw(big).line([(6 * SS * k, 2.5 * SS * k), (2.5 * SS * k, 6.5 * SS * k),
+                              (6 * SS * k, 10.5 * SS * k)],
+                             fill=255, width=int(1.3 * SS * k), joint="curve")
     img.paste(Image.new("RGBA", (w, h), colour + (255,)), (0, 0), big.resize((w, h), Image.LANCZOS))
-    f = font(12)
+    f = sc.font(12)
     bb = f.getbbox("返回")
-    ImageDraw.Draw(img).text((11 - bb[0], (h - (bb[3] - bb[1])) / 2 - bb[1]), "返回", font=f,
+    ImageDraw.Draw(img).text((sc(11) - bb[0], (h - (bb[3] - bb[1])) / 2 - bb[1]), "返回", font=f,
                              fill=colour + (255,))
     return img
 
 
-def generate(out):
-    os.makedirs(out, exist_ok=True)
-    p = lambda n: os.path.join(out, "%d.png" % n)
-    save_palette(page_background(), p(201))
-    save_rgba(logo(), p(202))
-    save_palette(strip([glyph_button("close", False), glyph_button("close", True)]), p(205), BASE)
-    save_rgba(strip([primary_button(134, 38, "快速安装", False, 17),
-                     primary_button(134, 38, "快速安装", True, 17)]), p(206))
-    save_palette(strip([glyph_button("min", False), glyph_button("min", True)]), p(207), BASE)
-    check_marks().quantize(colors=64, method=Image.Quantize.MEDIANCUT,
-                           dither=Image.Dither.NONE).save(p(208))
-    save_rgba(strip([outline_button(73, 24, "更改路径", False),
-                     outline_button(73, 24, "更改路径", True)]), p(209))
-    save_rgba(path_frame(), p(210))
-    save_rgba(strip([secondary_button(76, 32, "更改路径", False),
-                     secondary_button(76, 32, "更改路径", True)]), p(211))
-    save_rgba(strip([primary_button(134, 38, "下一步", False, 16, shown_h=36),
-                     primary_button(134, 38, "下一步", True, 16, shown_h=36)]), p(212))
-    save_palette(progress_frame(), p(213), BASE)
-    save_rgba(strip([back_button(False), back_button(True)]), p(214))
-    save_palette(dialog_background(), p(215), BASE)
-    save_rgba(strip([secondary_button(72, 26, "退出安装", False, 12),
-                     secondary_button(72, 26, "退出安装", True, 12)]), p(216))
-    save_rgba(strip([primary_button(72, 26, "继续安装", False, 12),
-                     primary_button(72, 26, "继续安装", True, 12)]), p(217))
-    save_palette(bar_cap(False), p(218), TRACK_BG)
+def generate(out, pct):
+    """Every picture drawn at `pct` percent into `out` (100 %) or out/<pct>."""
+    sc = Scale(pct)
+    folder = out if pct == 100 else os.path.join(out, str(pct))
+    os.makedirs(folder, exist_ok=True)
+    p = lambda n: os.path.join(folder, "%d.png" % n)
+    save_palette(page_background(sc), p(201))
+    save_rgba(logo(sc), p(202))
+    save_palette(strip([glyph_button(sc, "close", False), glyph_button(sc, "close", True)]),
+                 p(205), BASE)
+    save_rgba(strip([primary_button(sc, 134, 38, "快速安装", False, 17),
+                     primary_button(sc, 134, 38, "快速安装", True, 17)]), p(206))
+    save_palette(strip([glyph_button(sc, "min", False), glyph_button(sc, "min", True)]),
+                 p(207), BASE)
+    save_quantized(check_marks(sc), p(208), 64)
+    save_rgba(strip([outline_button(sc, 73, 24, "更改路径", False),
+                     outline_button(sc, 73, 24, "更改路径", True)]), p(209))
+    save_rgba(path_frame(sc), p(210))
+    save_rgba(strip([secondary_button(sc, 76, 32, "更改路径", False),
+                     secondary_button(sc, 76, 32, "更改路径", True)]), p(211))
+    save_rgba(strip([primary_button(sc, 134, 38, "下一步", False, 16, shown_h=36),
+                     primary_button(sc, 134, 38, "下一步", True, 16, shown_h=36)]), p(212))
+    save_palette(progress_frame(sc), p(213), BASE)
+    save_rgba(strip([back_button(sc, False), back_button(sc, True)]), p(214))
+    save_palette(dialog_background(sc), p(215), BASE)
+    save_rgba(strip([secondary_button(sc, 72, 26, "退出安装", False, 12),
+                     secondary_button(sc, 72, 26, "退出安装", True, 12)]), p(216))
+    save_rgba(strip([primary_button(sc, 72, 26, "继续安装", False, 12),
+                     primary_button(sc, 72, 26, "继续安装", True, 12)]), p(217))
+    save_palette(bar_cap(sc, False), p(218), TRACK_BG)
     # 8 bits per index like every other palette picture (GDI+ implementations
-    # differ in how they hand back pictures of fewer bits).
-    track_column().quantize(colors=16, method=Image.Quantize.MEDIANCUT,
-                            dither=Image.Dither.NONE).save(p(219), bits=8)
+    # differ in how they hand back pictures of fewer bits); one colour a row.
+    save_quantized(track_column(sc), p(219), max(16, sc(13)), bits=8)
     # Opaque: the channel colour fills the corners outside the rounding.
-    cap = Image.new("RGBA", (5, 13), TRACK_BG + (255,))
-    cap.alpha_composite(bar_cap(True))
+    cap = Image.new("RGBA", (sc(5), sc(13)), TRACK_BG + (255,))
+    cap.alpha_composite(bar_cap(sc, True))
     save_palette(cap, p(220), (255, 255, 255))
     for i, n in enumerate((221, 222, 223)):
-        runner_frame(i).quantize(colors=128, method=Image.Quantize.MEDIANCUT,
-                                 dither=Image.Dither.NONE).save(p(n))
-    save_rgba(finish_background(), p(225))
-    save_palette(promotion(), p(226), BASE)
-    save_palette(banner(), p(227), BASE)
-    save_rgba(strip([primary_button(72, 26, "继续", False, 12),
-                     primary_button(72, 26, "继续", True, 12)]), p(228))
-    save_rgba(strip([secondary_button(72, 26, "退出", False, 12),
-                     secondary_button(72, 26, "退出", True, 12)]), p(229))
-    save_rgba(strip([primary_button(72, 26, "确定", False, 12),
-                     primary_button(72, 26, "确定", True, 12)]), p(230))
+        save_quantized(runner_frame(sc, i), p(n), 128)
+    save_rgba(finish_background(sc), p(225))
+    save_palette(promotion(sc), p(226), BASE)
+    save_palette(banner(sc), p(227), BASE)
+    save_rgba(strip([primary_button(sc, 72, 26, "继续", False, 12),
+                     primary_button(sc, 72, 26, "继续", True, 12)]), p(228))
+    save_rgba(strip([secondary_button(sc, 72, 26, "退出", False, 12),
+                     secondary_button(sc, 72, 26, "退出", True, 12)]), p(229))
+    save_rgba(strip([primary_button(sc, 72, 26, "确定", False, 12),
+                     primary_button(sc, 72, 26, "确定", True, 12)]), p(230))
+
+
+def resource_id(n, pct):
+    return n if pct == 100 else pct * 100 + (n - 200)
+
+
+def resource_script():
+    lines = ['// Skin images of the user interface: "PNG" resources in language 2052',
+             "// (Chinese, PRC), drawn by tools/gen_skin.py. The picture drawn at another",
+             "// display scale (pct %) has the id pct * 100 + (id - 200).",
+             "LANGUAGE 4, 2"]
+    for pct in SCALES:
+        folder = "skin/" if pct == 100 else "skin/%d/" % pct
+        lines += ['%d PNG "%s%d.png"' % (resource_id(n, pct), folder, n) for n in IDS]
+    return "\n".join(lines) + "\n"
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    resources = os.path.join(here, "..", "resources")
+    out = argv[1] if len(argv) > 1 else os.path.join(resources, "skin")
+    rc = argv[2] if len(argv) > 2 else (os.path.join(out, "skin.rc") if len(argv) > 1
+                                        else os.path.join(resources, "skin.rc"))
+    for pct in SCALES:
+        generate(out, pct)
+    with open(rc, "w", encoding="ascii", newline="\n") as f:
+        f.write(resource_script())
 
 
 if __name__ == "__main__":
-    here = os.path.dirname(os.path.abspath(__file__))
-    generate(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin"))
+    main(sys.argv)
