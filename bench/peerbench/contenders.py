@@ -111,6 +111,13 @@ def forget_install(p, c):
                                      "".join(f"[-{k}]\n\n" for k in keys)))
         p.host_changed(reg)
         p.wine("regedit", ["/S", r"C:\forget.reg"])
+        # Its links go too: a quick-launch link left behind would make every run
+        # unpin and delete the old links and pin again, as only a reinstall does
+        # (and under Wine each shell verb on a link starts a process).
+        import product  # tests/e2e, on the path with winerig; reads DV_BUILD's modules
+        for path in product.links(p.facts, c.target):
+            if os.path.lexists(p.unix(path)):
+                os.remove(p.unix(path))
     target = p.unix(c.target)
     if os.path.lexists(target):
         winerig.remove_tree(target)

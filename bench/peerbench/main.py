@@ -51,6 +51,9 @@ def main():
     for k in builds:
         peers[k] = build_peers(k, builds[k]) if not opts.no_build else os.path.join(BENCH, "peers", k)
 
+    # The tests' modules (the links an install leaves, the exit codes) are read from
+    # the build the benchmark made, not from whatever build/x86_64 holds.
+    os.environ["DV_BUILD"] = builds["1x"]
     data = {"labels": {}, "silent": {}, "silent_tables": [], "runs": {}}
     with winerig.Display():
         rig = winerig.Rig(BENCH, os.path.join(builds["1x"], "tests", "probe.exe"), "silent")
