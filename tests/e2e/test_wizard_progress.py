@@ -3,7 +3,7 @@
 at 94 % with the runner cycling in place while the worker is busy, draws the
 bar's end cap only at the end, ignores Escape, Enter, Alt+F4 and clicks; the
 finish window fades to its peak of 153, can't be dragged, starts the client
-and ends the process with 0."""
+and ends the process with 0. At 100 % and at 200 % display scale."""
 
 import os
 import sys
@@ -11,41 +11,41 @@ import time
 
 import wizard as wz
 from test_wizard_install import interactive_install, wait_progress
-from wizard import L
+from wizard import L, scale, scaled_rect
 
 PLANTED_FOLDERS = 5000
 
 
-def digits(img):
+def digits(img, dpi=96):
     """How many digits the percent number shows (0: none): the number is
-    right-aligned in steps of 20 pixels (x 40, 20, 0)."""
-    r = L.PROGRESS["percent"].rect
-    crop = img.crop(r)
+    right-aligned in steps of 20 pixels at 96 DPI (x 40, 20, 0)."""
+    crop = img.crop(scaled_rect(L.PROGRESS["percent"].rect, dpi))
     bright = [x for x in range(crop.width) for y in range(crop.height)
               if min(crop.getpixel((x, y))) > 200]
     if not bright:
         return 0
     first = min(bright)
-    return 3 if first < 20 else 2 if first < 40 else 1
+    return 3 if first < scale(20, dpi) else 2 if first < scale(40, dpi) else 1
 
 
 def bluish(c):
     return c[2] > 120 and c[2] > c[0] + 40
 
 
-def cap_shown(img):
+def cap_shown(img, dpi=96):
     """The end cap's pixels right of where the track ends (the full track
     reaches under the cap's left part)."""
-    r = L.PROGRESS["end_cap"].rect
-    return any(bluish(img.getpixel((x, y)))
-               for x in range(L.PROGRESS["bar_track"].rect[2], r[2]) for y in range(r[1], r[3]))
+    r = scaled_rect(L.PROGRESS["end_cap"].rect, dpi)
+    track = scaled_rect(L.PROGRESS["bar_track"].rect, dpi)
+    return any(bluish(img.getpixel((x, y))) for x in range(track[2], r[2]) for y in range(r[1], r[3]))
 
 
-def fill_end(img):
+def fill_end(img, dpi=96):
     """The right end of the filled bar (track and runner) on the bar's middle row."""
-    r = L.PROGRESS["bar_track"].rect
+    r = scaled_rect(L.PROGRESS["bar_track"].rect, dpi)
     y = (r[1] + r[3]) // 2
-    ends = [x for x in range(r[0], L.PROGRESS["end_cap"].rect[0]) if bluish(img.getpixel((x, y)))]
+    cap = scaled_rect(L.PROGRESS["end_cap"].rect, dpi)
+    ends = [x for x in range(r[0], cap[0]) if bluish(img.getpixel((x, y)))]
     return max(ends) if ends else None
 
 
@@ -70,12 +70,18 @@ def start_slow_install(ctx):
     return w, d
 
 
-def slow_install(ctx):
+def slow_install(dpi):
+    return lambda ctx: slow_install_at(ctx, dpi)
+
+
+def slow_install_at(ctx, dpi):
+    ctx.set_dpi(dpi)
     w, d = start_slow_install(ctx)
     welcome = w.page()
     w.click_control(welcome, L.WELCOME["quick_install"].id)
-    progress = wait_progress(ctx, w)
-    finish_watch = w.watch(wz.FINISH_SIZE, 120)
+    progress = w.wait_for(lambda x: x["title"] == "" and
+                          wz.size(x) == wz.scaled_size(wz.PAGE_SIZE, dpi), "progress page")
+    finish_watch = w.watch(wz.scaled_size(wz.FINISH_SIZE, dpi), 120)
     ctx.expect(progress["rect"] == welcome["rect"],
                f"progress page at {progress['rect']}, welcome window at {welcome['rect']}")
 
@@ -83,7 +89,7 @@ def slow_install(ctx):
     time.sleep(1.0)
     for keys in (["Escape"], ["Return"], ["alt+F4"]):
         w.key(*keys, settle=0.3)
-    w.click(progress, (450, 300))
+    w.click(progress, wz.scaled_point((450, 300), dpi))
     now = [x for x in w.windows() if x["hwnd"] == progress["hwnd"]]
     ctx.expect(now and now[0]["rect"] == progress["rect"] and w.no_dialog() and w.running(),
                "the progress page reacted to Escape, Enter, Alt+F4 or a click")
@@ -99,15 +105,24 @@ def slow_install(ctx):
     r = progress["rect"]
     centre = ((r[2] - r[0]) // 2, (r[3] - r[1]) // 2)
     w.drag(progress, centre, (60, 40))
-    end = ctx.shot("progress-end", progress)
+    end = ctx.shot("progress-end" + ("" if dpi == 96 else f"-{dpi}"), progress)
 
     # Held: the same number of two digits on at least 4 samples in a row (a
-    # second or more), the filled bar ending at the runner standing at 483,
-    # the runner's frames changing meanwhile, no end cap.
+    # second or more), the filled bar ending at the runner at its held place
+    # (483 at 96 DPI, where it stands longest; the sample before its last move
+    # shows the same number with the runner further left), the runner's frames
+    # changing meanwhile, no end cap.
+    percent = scaled_rect(L.PROGRESS["percent"].rect, dpi)
+    two = [fill_end(img, dpi) or 0 for img in shots if digits(img, dpi) == 2 and
+           not cap_shown(img, dpi)]
+    at = max(set(two), key=two.count) if two else None
+    ctx.expect(at is not None and scale(495, dpi) <= at <= scale(506, dpi),
+               f"the filled bar ends at {at} while the page holds, expected the runner at "
+               f"{scale(483, dpi)} ({scale(483 + 20, dpi)} wide)")
     best, run = [], []
     for img in shots:
-        key = img.crop(L.PROGRESS["percent"].rect).tobytes()
-        held = digits(img) == 2 and not cap_shown(img) and (fill_end(img) or 0) in range(495, 506)
+        key = img.crop(percent).tobytes()
+        held = digits(img, dpi) == 2 and not cap_shown(img, dpi) and fill_end(img, dpi) == at
         if held and run and run[-1][0] == key:
             run.append((key, img))
         else:
@@ -115,15 +130,17 @@ def slow_install(ctx):
         if len(run) > len(best):
             best = list(run)
     ctx.expect(len(best) >= 4, f"the page held its number for {len(best)} samples in a row, "
-               f"fill ends {[fill_end(i) for i in shots]}, digits {[digits(i) for i in shots]}")
-    bar = L.PROGRESS["bar_track"].rect
-    runner = (483, bar[1], 503, bar[3])
-    ctx.expect(len({img.crop(runner).tobytes() for _, img in best}) > 1,
-               "the runner did not change its frame while the page held")
-    early = [i for i, img in enumerate(shots) if cap_shown(img) and digits(img) < 3]
+               f"fill ends {[fill_end(i, dpi) for i in shots]}, "
+               f"digits {[digits(i, dpi) for i in shots]}")
+    bar = scaled_rect(L.PROGRESS["bar_track"].rect, dpi)
+    runner = (scale(483, dpi), bar[1], scale(483, dpi) + scale(20, dpi), bar[3])
+    frames = {img.crop(runner).tobytes() for _, img in best}
+    ctx.expect(len(frames) > 1, f"the runner showed {len(frames)} picture(s) while the page held "
+               f"at its place over {len(best)} samples (it cycles three)")
+    early = [i for i, img in enumerate(shots) if cap_shown(img, dpi) and digits(img, dpi) < 3]
     ctx.expect(not early, f"end cap drawn before 100 % on samples {early}")
-    ctx.expect(cap_shown(end) and digits(end) == 3,
-               f"at the end: end cap {cap_shown(end)}, {digits(end)} digits")
+    ctx.expect(cap_shown(end, dpi) and digits(end, dpi) == 3,
+               f"at the end: end cap {cap_shown(end, dpi)}, {digits(end, dpi)} digits")
 
     # The finish window: 9 per step up to 153, held, down to 0 (it hides right
     # after its last tick, which the watch may not catch), never moved.
@@ -147,7 +164,9 @@ def slow_install(ctx):
 
 
 SCENARIOS = [
-    ("slow install: held at 94 %, input ignored, end cap at the end, finish window", slow_install),
+    ("slow install: held at 94 %, input ignored, end cap at the end, finish window",
+     slow_install(96)),
+    ("slow install at 192 DPI: the same, at twice the size", slow_install(192)),
 ]
 
 if __name__ == "__main__":

@@ -21,6 +21,9 @@
 //   uiprobe.exe --do <hwnd>
 //       the default action of that window's accessible object (what a screen
 //       reader's "activate" does); exit code 0 when it was accepted
+//   uiprobe.exe --dpi-changed <hwnd> <dpi> <left> <top> <right> <bottom>
+//       WM_DPICHANGED as the system sends it when the window moves to a monitor
+//       of another scale: the new DPI and the suggested window rectangle
 #include <windows.h>
 #include <mmsystem.h>
 #include <oleacc.h>
@@ -263,6 +266,41 @@ HWND HandleArgument(const wchar_t* text) {
   return reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wtoi64(text)));
 }
 
+// The suggested rectangle travels by pointer. Wine passes the pointer of a
+// message it does not know how to pack to the other process unchanged, so the
+// rectangle is written into the window's process at an address this process
+// holds the same rectangle at: whether the message is packed or not, the
+// window reads the rectangle that was meant.
+int SendDpiChanged(HWND w, int dpi, const RECT& suggested) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return 4;
+  // An address free in both processes: a few tries (a failed one stays taken
+  // in the window's process, so the next try gets another).
+  void* remote = nullptr;
+  void* local = nullptr;
+  for (int attempt = 0; attempt < 16 && !local; ++attempt) {
+    remote = VirtualAllocEx(process, nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!remote) break;
+    local = VirtualAlloc(remote, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  }
+  SIZE_T written = 0;
+  if (!local || local != remote ||
+      !WriteProcessMemory(process, remote, &suggested, sizeof(suggested), &written) ||
+      written != sizeof(suggested)) {
+    CloseHandle(process);
+    return 5;
+  }
+  *static_cast<RECT*>(local) = suggested;
+  DWORD_PTR result = 0;
+  LRESULT sent = SendMessageTimeoutW(w, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                                     reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 10000,
+                                     &result);
+  CloseHandle(process);
+  return sent ? 0 : 6;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -301,6 +339,10 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && lstrcmpW(argv[1], L"--do") == 0) {
     CoInitialize(nullptr);
     return DoDefaultAction(HandleArgument(argv[2]));
+  }
+  if (argc >= 8 && lstrcmpW(argv[1], L"--dpi-changed") == 0) {
+    RECT r = {_wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]), _wtoi(argv[7])};
+    return SendDpiChanged(HandleArgument(argv[2]), _wtoi(argv[3]), r);
   }
   if (argc < 2) return 2;
   Collect all;

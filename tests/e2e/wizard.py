@@ -53,6 +53,44 @@ FINISH_SIZE = L.SIZES["finish"]
 TITLE = "DrovanIntl"
 
 
+# --- display scale ------------------------------------------------------------------
+# The layout is in pixels of a 96-DPI display; a window at another DPI scales a
+# length to the nearest pixel (halves away from zero) and a rectangle by its
+# origin and its size apart.
+
+def scale(v, dpi):
+    q = v * dpi
+    return (q + 48) // 96 if q >= 0 else -((-q + 48) // 96)
+
+
+def scaled_point(point, dpi):
+    return (scale(point[0], dpi), scale(point[1], dpi))
+
+
+def scaled_rect(rect, dpi):
+    left, top = scale(rect[0], dpi), scale(rect[1], dpi)
+    return (left, top, left + scale(rect[2] - rect[0], dpi), top + scale(rect[3] - rect[1], dpi))
+
+
+def scaled_size(size_wh, dpi):
+    return (scale(size_wh[0], dpi), scale(size_wh[1], dpi))
+
+
+def set_dpi(prefix, dpi):
+    """The prefix's display scale (the system DPI every Wine program reads at its
+    start): HKCU\\Control Panel\\Desktop\\LogPixels, imported with regedit."""
+    reg = os.path.join(prefix.path, "drive_c", "rig-dpi.reg")
+    with open(reg, "wb") as f:
+        f.write(winerig.reg_file("Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+                                 f'"LogPixels"=dword:{dpi:08x}\n\n'))
+    prefix.host_changed(reg)
+    rc, _ = prefix.wine("regedit", ["/S", r"C:\rig-dpi.reg"])
+    os.remove(reg)
+    if rc != 0:
+        raise AssertionError(f"regedit could not set LogPixels to {dpi} (exit code {rc})")
+
+
 class Timeout(AssertionError):
     pass
 
@@ -62,8 +100,11 @@ class Skip(Exception):
 
 
 class Wizard:
-    def __init__(self, prefix, installer, uiprobe, args=(), env=None, exe_name=None):
+    def __init__(self, prefix, installer, uiprobe, args=(), env=None, exe_name=None, dpi=96):
         self.p = prefix
+        # The prefix's display scale: the sizes the windows are looked for by and
+        # the points the helpers below click at are scaled to it.
+        self.dpi = dpi
         self.uiprobe = uiprobe
         exe = installer
         if exe_name:
@@ -127,12 +168,14 @@ class Wizard:
         """The visible 550 x 400 page (welcome or custom: same title), once its fade
         in is over: while the 1 ms fade timers run, Wine hands mouse input to the
         page late, and a click could land after the test has moved on."""
-        return self.wait_for(lambda w: w["title"] == TITLE and size(w) == PAGE_SIZE and
+        page = scaled_size(PAGE_SIZE, self.dpi)
+        return self.wait_for(lambda w: w["title"] == TITLE and size(w) == page and
                              w.get("alpha", 255) == 255, "wizard page", timeout)
 
     def custom_page(self, welcome):
         """Change path on the welcome window, then the custom page once it is in."""
-        self.click(welcome, WELCOME["background"], settle=0.1)  # focus the window first
+        # Focus the window first.
+        self.click(welcome, scaled_point(WELCOME["background"], self.dpi), settle=0.1)
         self.click_control(welcome, L.WELCOME["change_path"].id)
         page = self.wait_for(lambda x: x["title"] == TITLE and x.get("alpha", 255) == 255 and any(
             c["class"].lower() == "edit" for c in x["children"]), "custom page")
@@ -140,11 +183,13 @@ class Wizard:
         return page
 
     def dialog(self, timeout=30):
-        """The visible 300 x 150 message or quit dialog."""
-        return self.wait_for(lambda w: size(w) == DIALOG_SIZE, "300 x 150 dialog", timeout)
+        """The visible 300 x 150 message or quit dialog (at 96 DPI)."""
+        dialog = scaled_size(DIALOG_SIZE, self.dpi)
+        return self.wait_for(lambda w: size(w) == dialog, "%d x %d dialog" % dialog, timeout)
 
     def no_dialog(self):
-        return not any(size(w) == DIALOG_SIZE for w in self.windows())
+        dialog = scaled_size(DIALOG_SIZE, self.dpi)
+        return not any(size(w) == dialog for w in self.windows())
 
     # --- as a screen reader --------------------------------------------------------
 
@@ -240,7 +285,7 @@ class Wizard:
         box, select everything, type the new text. Typing on a loaded machine can
         lose a key, so the text is read back and typed again if it differs."""
         for _ in range(3):
-            self.click(window, CUSTOM["edit"], settle=0.3)
+            self.click(window, scaled_point(CUSTOM["edit"], self.dpi), settle=0.3)
             self.key("End", settle=0.1)
             self.key("shift+Home", settle=0.1)
             self.key("BackSpace", settle=0.2)
@@ -255,7 +300,7 @@ class Wizard:
         may hold what typing cannot give, such as a tab)."""
         edit = next(c for w in self.windows() if w["hwnd"] == window["hwnd"]
                     for c in w["children"] if c["class"].lower() == "edit")
-        self.click(window, CUSTOM["edit"], settle=0.3)
+        self.click(window, scaled_point(CUSTOM["edit"], self.dpi), settle=0.3)
         self.key("End", settle=0.1)
         self.key("shift+Home", settle=0.1)
         subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe), "--paste",
@@ -379,11 +424,18 @@ class Ctx:
         self.screens = screens
         self.wizards = []
         self.errors = []
+        self.dpi = 96
+
+    def set_dpi(self, dpi):
+        """The display scale of the wizards started from now on."""
+        set_dpi(self.p, dpi)
+        self.dpi = dpi
 
     def start(self, args=(), env=None, exe_name=None, installer=None):
         # What the scenario made in the prefix from the host side goes to the Wine user.
         self.p.host_changed()
-        w = Wizard(self.p, installer or self.installer, self.uiprobe, args, env, exe_name)
+        w = Wizard(self.p, installer or self.installer, self.uiprobe, args, env, exe_name,
+                   self.dpi)
         self.wizards.append(w)
         return w
 
