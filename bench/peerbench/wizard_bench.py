@@ -150,8 +150,8 @@ def wizard_part(build, paint_trials, idle_seconds):
                 "cursor resting on quick install": wz.WELCOME["quick"]})
 
             # The custom page: "change path".
-            wz.Wizard.click(None, win, wz.WELCOME["background"], settle=0.1)
-            wz.Wizard.click(None, win, wz.WELCOME["change_path"], settle=0.1)
+            click(wz, win, wz.WELCOME["background"], settle=0.1)
+            click(wz, win, wz.WELCOME["change_path"], settle=0.1)
             cid, crect, *_ = scr.wait_settled(lambda w: w != welcome_id, wz.PAGE_SIZE)
             cwin = {"rect": [crect[0], crect[1], crect[0] + crect[2], crect[1] + crect[3]]}
             result["custom"] = idle_by_cursor(pid, helpers, cwin, idle_seconds, wz, {
@@ -160,7 +160,7 @@ def wizard_part(build, paint_trials, idle_seconds):
 
             # Back to the welcome page, and a quick install from there (the progress
             # page then runs on the main thread); the cursor stays where it clicked.
-            wz.Wizard.click(None, cwin, wz.CUSTOM["back"], settle=0.1)
+            click(wz, cwin, wz.CUSTOM["back"], settle=0.1)
             scr.wait_settled(lambda w: w == welcome_id, wz.PAGE_SIZE)
             wz.xdotool("mousemove", "1", "1")
             time.sleep(1.0)
@@ -240,6 +240,14 @@ def paint_anatomy(p, installer, scr, wz):
     return out
 
 
+def click(wz, win, point, settle):
+    """A left click at a window point, as the wizard tests click (no window reader:
+    the bench reads the screen itself)."""
+    wz.Wizard.point_at(win, point)
+    wz.xdotool("click", "1")
+    time.sleep(settle)
+
+
 def progress_page(pid, helpers, scr, win, welcome_id, wz, away=False):
     """CPU over the progress page of a quick install, sampled every 20 ms: over the
     whole page (its window on the screen .. the finish window's, fades and the
@@ -247,7 +255,7 @@ def progress_page(pid, helpers, scr, win, welcome_id, wz, away=False):
     the page appeared .. 8 s, within the 304 ticks of 30 ms). away: the cursor leaves
     the window after the click."""
     threads0 = threads_cpu(pid)
-    wz.Wizard.click(None, win, wz.WELCOME["quick"], settle=0.0)
+    click(wz, win, wz.WELCOME["quick"], settle=0.0)
     if away:
         wz.xdotool("mousemove", "1", "1")
     t_click = time.time()
