@@ -37,8 +37,7 @@ void CPercentStatic::OnCreate() {
 
 void CPercentStatic::Rescale(const RECT& rect, winui::Dpi dpi) {
   dpi_ = dpi;
-  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, rect.right - rect.left,
-               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  winui::PlaceWithoutRedraw(hwnd_, rect);
   OnCreate();
   // The number is drawn again at the new size.
   const int value = shown_;

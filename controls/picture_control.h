@@ -46,8 +46,7 @@ class PictureControl : public winui::StaticControlImpl<T> {
     dpi_ = dpi;
     width_ = rect.right - rect.left;
     height_ = rect.bottom - rect.top;
-    SetWindowPos(this->hwnd_, nullptr, rect.left, rect.top, width_, height_,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    winui::PlaceWithoutRedraw(this->hwnd_, rect);
     ComposePicture(this->hwnd_, surface_, kLook, pictureId_, width_, height_, dpi_);
     InvalidateRect(this->hwnd_, nullptr, TRUE);
   }

@@ -40,8 +40,7 @@ void CPngButton::Rescale(const RECT& rect, winui::Dpi dpi) {
   height_ = rect.bottom - rect.top;
   baseReady_ = false;
   picture_ = nullptr;
-  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, width_, height_,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  winui::PlaceWithoutRedraw(hwnd_, rect);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

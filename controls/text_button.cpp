@@ -25,8 +25,7 @@ void CTextButton::Rescale(const RECT& rect, winui::Dpi dpi) {
   dpi_ = dpi;
   width_ = rect.right - rect.left;
   height_ = rect.bottom - rect.top;
-  SetWindowPos(hwnd_, nullptr, rect.left, rect.top, width_, height_,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  winui::PlaceWithoutRedraw(hwnd_, rect);
   BuildSurface(rect.left, rect.top);
   InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -63,4 +63,9 @@ RECT Dpi::Rect(const RECT& r) const {
   return {box.left, box.top, box.left + box.width, box.top + box.height};
 }
 
+void PlaceWithoutRedraw(HWND window, const RECT& rect) {
+  SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
+               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
 }  // namespace winui

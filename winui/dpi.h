@@ -26,6 +26,10 @@ UINT DpiOfWindow(HWND window);
 void KeepOwnDialogLayout(HWND dialog);
 void KeepOwnControlFont(HWND control);
 
+// A window moved and sized to `rect` (in its parent's coordinates) at a DPI
+// change, with nothing painted: the caller redraws once its layout is whole.
+void PlaceWithoutRedraw(HWND window, const RECT& rect);
+
 // A window's DPI and its lengths.
 class Dpi {
  public:

@@ -41,9 +41,7 @@ HWND CreateCheckBox(CCheckButton& box, HWND parent, const layout::Place& place, 
 }
 
 void PlaceSystemControl(HWND control, const layout::Place& place, winui::Dpi dpi) {
-  RECT at = dpi.Rect(place.rect);
-  SetWindowPos(control, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  winui::PlaceWithoutRedraw(control, dpi.Rect(place.rect));
 }
 
 void SizeWindow(HWND window, int x, int y, SIZE size, winui::Dpi dpi) {

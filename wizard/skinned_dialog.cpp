@@ -29,10 +29,7 @@ void SkinnedDialog::TakeDpi(WPARAM wParam, const RECT* suggested) {
   const winui::Dpi dpi(HIWORD(wParam));
   // The new rectangle and the new layout are in place before anything is
   // painted: one redraw at the end, no frame at the old size or scale.
-  if (suggested)
-    SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
-                 suggested->right - suggested->left, suggested->bottom - suggested->top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  if (suggested) winui::PlaceWithoutRedraw(hwnd_, *suggested);
   if (dpi == dpi_) return;
   dpi_ = dpi;
   OnDpiChanged();
