@@ -77,7 +77,9 @@ def main():
                 regs = [(view, key) for view in (32, 64)
                         for key in (product.U, product.MAKER, product.RUN)]
                 res = p.probe([("values", v, "HKLM", k) for v, k in regs])
-                loc = res[0].get("values", {}).get("InstallLocation")
+                loc = next((r["values"]["InstallLocation"] for (_, k), r in zip(regs, res)
+                            if k == product.U and "InstallLocation" in r.get("values", {})),
+                           None)
                 target = machine.decode_sz(loc["hex"]).rstrip("\0") if loc else None
                 links = list(product.links(p.facts, target or "?"))
                 extra = p.probe([("tree", target)] if target else []) if target else []
@@ -94,12 +96,8 @@ def main():
             for e in p.journal():
                 print(f"  {e['time'][11:]}  {e['cmd']}" + (f"  [{e['note']}]" if e["note"] else ""))
             print("registry (HKEY_LOCAL_MACHINE):")
-            for (view, key), r in zip(regs, res):
-                for name, v in r.get("values", {}).items():
-                    if key == product.RUN and name != "drovan":
-                        continue
-                    text = machine.decode_sz(v["hex"]).rstrip("\0") if v["type"] == 1 else v["hex"]
-                    print(f"  [{view}-bit] {key}\\{name} = {text}")
+            for line in registry_lines(regs, res):
+                print(line)
             print("installed programs (Wine's own uninstaller --list):")
             for line in programs:
                 print(f"  {line}")
@@ -117,6 +115,28 @@ def main():
             raise
         finally:
             p.close(keep=keep)
+
+
+def registry_lines(regs, results):
+    """The values the install wrote, key by key in the view that holds them (the
+    shipping build writes the 32-bit view); a key found in neither view says so, so
+    an empty section can never pass for a registered product."""
+    lines = []
+    for key in dict.fromkeys(k for _, k in regs):
+        found = False
+        for (view, k), r in zip(regs, results):
+            if k != key or not r.get("exists"):
+                continue
+            values = {n: v for n, v in r.get("values", {}).items()
+                      if key != product.RUN or n == "drovan"}
+            found = found or bool(values)
+            for name, v in values.items():
+                text = machine.decode_sz(v["hex"]).rstrip("\0") if v["type"] == 1 else v["hex"]
+                lines.append(f"  [{view}-bit] {key}\\{name} = {text}")
+        if not found:
+            what = "no Run value drovan" if key == product.RUN else "no such key"
+            lines.append(f"  {key}: {what} in either view")
+    return lines
 
 
 # What a silent run's exit code says (docs/deployment.md has every code per run mode).

@@ -11,6 +11,11 @@ target_link_options(uiprobe PRIVATE -municode -mconsole)
 # reader reads them.
 target_link_libraries(uiprobe PRIVATE winmm oleacc ole32 oleaut32)
 set_target_properties(probe uiprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+# Whatever runs a probe (the end-to-end tests, scripts/demo) imports the build's
+# generated modules (the exit codes by name, the wizard's layout) and reads its payload
+# list and digests: building a probe builds them, so no caller can name too few targets.
+add_dependencies(probe exit_codes_gen layout_gen payload_gen)
+add_dependencies(uiprobe layout_gen)
 if(DV_TESTS)
   # The installer whose worker thread cannot be started: worker_not_started.cpp
   # comes before the engine library, so the linker never takes the engine's own.
