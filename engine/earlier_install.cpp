@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/text.h"
+#include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/header_record.h"
 #include "engine/install_dirs.h"
@@ -20,8 +21,8 @@ HANDLE OpenPlainFile(const wchar_t* dir, const char* name) {
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
       InspectEntry(path.c_str()) != EntryKind::kPlain)
     return INVALID_HANDLE_VALUE;
-  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return fileio::Open(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
 }
 
 // The header of the plain file dir\name and the file's size (0 when shorter than
@@ -32,7 +33,7 @@ bool ReadHeader(const wchar_t* dir, const char* name, char (&header)[kHeaderSize
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD got = 0;
   LARGE_INTEGER fileSize = {};
-  bool read = ReadFile(file, header, kHeaderSize, &got, nullptr) && GetFileSizeEx(file, &fileSize);
+  bool read = fileio::Read(file, header, kHeaderSize, &got, nullptr) && GetFileSizeEx(file, &fileSize);
   CloseHandle(file);
   if (!read || fileSize.QuadPart > 0x7fffffff) return false;
   size = got == kHeaderSize ? static_cast<size_t>(fileSize.QuadPart) : 0;

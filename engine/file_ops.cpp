@@ -1,6 +1,7 @@
 #include "engine/file_ops.h"
 
 #include "base/fixed_str.h"
+#include "engine/file_calls.h"
 #include "engine/image_source.h"
 #include "engine/install_log.h"
 #include "engine/path_logic.h"
@@ -30,8 +31,7 @@ bool ClearEntry(const wchar_t* path) {
 // DELETE access: a file that could not be written whole is deleted through its
 // own handle (a cut program or uninstall data is worse than none).
 HANDLE CreateOnly(const wchar_t* path) {
-  return CreateFileW(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  return fileio::Open(path, GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
 }
 
 // A plain file (no folder, no link: judged by where its handle leads, since
@@ -58,21 +58,22 @@ HANDLE ReplacePlainFile(const wchar_t* path) {
     _snwprintf(suffix, 15, L".dvold%u", n & 0xFFFF);
     suffix[15] = 0;
     if (!aside.assign(path) || !aside.append(suffix)) return INVALID_HANDLE_VALUE;
-    if (MoveFileExW(path, aside.c_str(), 0)) break;
+    if (fileio::Move(path, aside.c_str(), 0)) break;
     if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
       return INVALID_HANDLE_VALUE;
     aside.clear();
   }
   if (aside.empty()) return INVALID_HANDLE_VALUE;
+  fileio::Checkpoint("replace-aside");
   HANDLE file = CreateOnly(path);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    MoveFileExW(aside.c_str(), path, 0);  // the old file back; failing, it keeps its aside name
+    fileio::Move(aside.c_str(), path, 0);  // the old file back; failing, it keeps its aside name
     SetLastError(error);
     return file;
   }
   if (!DeleteEntry(aside.c_str()))
-    MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    fileio::Move(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   return file;
 }
 
@@ -123,8 +124,7 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path) {
   if (!ok) {
     // A cut file is no payload file: a registry value or link that names it
     // would name a program that cannot run. It goes, through its own handle.
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+    fileio::DeleteOnClose(file);
   }
   CloseHandle(file);
   SetLastError(error);  // the caller logs why the file is incomplete
@@ -151,7 +151,7 @@ bool CreatePrefixes(const wchar_t* path, wchar_t separator, bool logFailures) {
     // A drive prefix such as "C:" counts as existing.
     if (k == 2 && prefix[1] == L':') continue;
     if (IsDirectory(prefix.c_str())) continue;
-    if (!CreateDirectoryW(prefix.c_str(), nullptr)) {
+    if (!fileio::MakeDirectory(prefix.c_str())) {
       DWORD error = GetLastError();
       if (logFailures) AppendInstallLog(prefix.c_str(), static_cast<long>(error));
       return false;
@@ -221,9 +221,8 @@ namespace {
 HANDLE OpenEntryItself(const wchar_t* path, DWORD access) {
   // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, not what it points to;
   // FILE_FLAG_BACKUP_SEMANTICS lets a directory be opened.
-  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                     nullptr);
+  return fileio::Open(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 // Where an entry of path's folder named like path's last component really is:
@@ -236,8 +235,8 @@ bool ExpectedFinalPath(const wchar_t* path, PathW& expected) {
   if (leaf == 0 || leaf == n) return false;
   PathW folder;
   if (!folder.assign(path, leaf)) return false;
-  HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = fileio::Open(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return false;
   bool ok = HandleFinalPath(handle, expected);
   CloseHandle(handle);
@@ -279,9 +278,8 @@ bool DeleteEntry(const wchar_t* path) {
   bool deleted = false;
   DWORD error = ERROR_CANT_ACCESS_FILE;
   if (HandleIsEntryItself(handle, path)) {
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    deleted = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                         sizeof(disposition)) != FALSE;
+    fileio::Checkpoint("delete-checked");
+    deleted = fileio::DeleteOnClose(handle);
     error = deleted ? ERROR_SUCCESS : GetLastError();
   }
   CloseHandle(handle);

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "engine/earlier_install.h"
+#include "engine/file_calls.h"
 #include "engine/file_ops.h"
 
 namespace {
@@ -21,8 +22,8 @@ size_t RootLength(const wchar_t* path) {
 }
 
 HANDLE OpenFollowing(const wchar_t* path) {
-  return CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return fileio::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 // True when real, or one of its existing folders, is the Windows directory

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/file_calls.h"
 #include "engine/process.h"
 #include "manifest/manifest.h"
 
@@ -27,7 +28,7 @@ bool SameBytes(HANDLE file, const unsigned char* bytes, DWORD size) {
   while (offset < size) {
     DWORD want = size - offset < sizeof(chunk) ? size - offset : static_cast<DWORD>(sizeof(chunk));
     DWORD got = 0;
-    if (!ReadFile(file, chunk, want, &got, nullptr) || got != want ||
+    if (!fileio::Read(file, chunk, want, &got, nullptr) || got != want ||
         std::memcmp(chunk, bytes + offset, got) != 0)
       return false;
     offset += got;
@@ -79,8 +80,8 @@ bool HeldFile::Hold(const wchar_t* path, WORD id, const wchar_t* type) {
   }
   // Sharing reading only: a writer or deleter that came first makes the open
   // fail; one that comes later is refused until the handle goes.
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = fileio::Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL);
   const unsigned char* bytes = nullptr;
   DWORD size = 0;
   if (file != INVALID_HANDLE_VALUE && ResourceBytes(id, type, bytes, size) &&
@@ -96,9 +97,9 @@ bool HeldFile::Hold(const wchar_t* path, WORD id, const wchar_t* type) {
 bool HeldFile::StillAtItsPath() const {
   if (handle_ == INVALID_HANDLE_VALUE) return false;
   // Only the attributes are asked for, so the held file's sharing admits it.
-  HANDLE now = CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE now = fileio::Open(path_.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL);
   if (now == INVALID_HANDLE_VALUE) return false;
   bool same = SameFile(handle_, now);
   CloseHandle(now);
@@ -109,6 +110,7 @@ bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
                      const char* commandLine, DWORD waitMs) {
   FixedStr<1200> writable;  // CreateProcessA may write into the command line
   if (!program.StillAtItsPath()) return false;
+  fileio::Checkpoint("run-checked");
   if (!writable.assign(commandLine)) return true;
   STARTUPINFOA startup = NormalWindowStartup<STARTUPINFOA>();
   PROCESS_INFORMATION process = {};
@@ -121,6 +123,7 @@ bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
 bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD waitMs) {
   FixedWStr<1200> writable;
   if (!program.StillAtItsPath()) return false;
+  fileio::Checkpoint("run-checked");
   if (commandLine && !writable.assign(commandLine)) return true;
   STARTUPINFOW startup = NormalWindowStartup<STARTUPINFOW>();
   PROCESS_INFORMATION process = {};

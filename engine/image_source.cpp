@@ -1,6 +1,7 @@
 #include "engine/image_source.h"
 
 #include "base/system_library.h"
+#include "engine/file_calls.h"
 #include "engine/image_layout.h"
 
 namespace {
@@ -60,7 +61,7 @@ bool FileOffsetOf(const void* bytes, DWORD size, uint32_t& offset) {
 
 bool WriteAll(HANDLE file, const void* bytes, DWORD size) {
   DWORD written = 0;
-  if (!WriteFile(file, bytes, size, &written, nullptr)) {
+  if (!fileio::Write(file, bytes, size, &written)) {
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
@@ -77,7 +78,7 @@ bool ReadChunk(uint64_t offset, DWORD size) {
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
-  return ReadFile(imageFile, buffer, size, &got, &at) && got == size;
+  return fileio::Read(imageFile, buffer, size, &got, &at) && got == size;
 }
 
 }  // namespace
@@ -87,8 +88,8 @@ bool ReadChunk(uint64_t offset, DWORD size) {
 // the running installer and put another file at its path gets no byte of that
 // file copied into the install.
 HANDLE OpenRunningImageFile(const wchar_t* path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file = fileio::Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN);
   if (file == INVALID_HANDLE_VALUE) return file;
   wchar_t mapped[kNameCapacity] = L"", finalNt[kNameCapacity] = L"", finalDos[kNameCapacity] = L"";
   FinalName(file, VOLUME_NAME_NT, finalNt);

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "base/text.h"
+#include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/header_record.h"
 #include "engine/path_logic.h"
@@ -39,12 +40,12 @@ void ReadHeader(const wchar_t* dir, Header& header) {
   }
   if (!found) return;
   char bytes[kHeaderSize] = {};  // the on-disk header
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = fileio::Open(path.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD got = 0;
-  if (!ReadFile(file, bytes, sizeof(bytes), &got, nullptr)) got = 0;
+  if (!fileio::Read(file, bytes, sizeof(bytes), &got, nullptr)) got = 0;
   CloseHandle(file);
   HeaderRecords records;
   SplitHeaderRecords(bytes, got, records);

@@ -10,6 +10,7 @@
 
 #include "base/system_library.h"
 #include "base/text.h"
+#include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/held_file.h"
 #include "engine/install_log.h"
@@ -105,13 +106,10 @@ void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath) {
     HANDLE file = bytes ? CreateNewFile(linkPath) : INVALID_HANDLE_VALUE;
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
-      bool ok = WriteFile(file, bytes, stat.cbSize.LowPart, &written, nullptr) &&
+      bool ok = fileio::Write(file, bytes, stat.cbSize.LowPart, &written) &&
                 written == stat.cbSize.LowPart;
-      if (!ok) {
-        // A cut link is no link: removed again.
-        FILE_DISPOSITION_INFO disposition = {TRUE};
-        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
-      }
+      // A cut link is no link: removed again.
+      if (!ok) fileio::DeleteOnClose(file);
       CloseHandle(file);
     }
     if (bytes) GlobalUnlock(memory);
@@ -168,7 +166,7 @@ void CreateStartMenuShortcuts(const InstallDirs& dirs) {
   PathW programs = GetShellFolderPath(CSIDL_COMMON_PROGRAMS);
   PathW group;
   if (programs.empty() || !Join(group, {programs.c_str(), L"\\", displayName.c_str()})) return;
-  CreateDirectoryW(group.c_str(), nullptr);
+  fileio::MakeDirectory(group.c_str());
 
   PathW target, link;
   if (Join(target, {dir.c_str(), L"\\drovan.exe"}) &&

@@ -8,6 +8,7 @@
 
 #include "base/system_library.h"
 #include "base/text.h"
+#include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/held_file.h"
 #include "engine/install_log.h"
@@ -69,13 +70,12 @@ bool WriteUninstallData(const wchar_t* dir) {
     size += 128;
   }
   DWORD written = 0;
-  BOOL ok = WriteFile(data, bytes, static_cast<DWORD>(size), &written, nullptr);
+  bool ok = fileio::Write(data, bytes, static_cast<DWORD>(size), &written);
   DWORD error = ok ? (written == size ? ERROR_SUCCESS : ERROR_HANDLE_DISK_FULL) : GetLastError();
-  if (error == ERROR_SUCCESS && !FlushFileBuffers(data)) error = GetLastError();
+  if (error == ERROR_SUCCESS && !fileio::Flush(data)) error = GetLastError();
   if (error != ERROR_SUCCESS) {
     // A cut file would tell the uninstaller and the next install half a story.
-    FILE_DISPOSITION_INFO disposition = {TRUE};
-    SetFileInformationByHandle(data, FileDispositionInfo, &disposition, sizeof(disposition));
+    fileio::DeleteOnClose(data);
   }
   if (!CloseHandle(data) && error == ERROR_SUCCESS) error = GetLastError();
   if (error != ERROR_SUCCESS) {
@@ -113,7 +113,7 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
   if (!config.assign(dir) || !config.append(L"\\config")) return false;
   DWORD attributes = GetFileAttributesW(config.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    CreateDirectoryW(config.c_str(), nullptr);
+    fileio::MakeDirectory(config.c_str());
   if (!library.assign(dir) || !library.append(L"\\tagcode.dll")) return false;
   // Loaded by full path from the target directory, and only as the payload's
   // own bytes, held from the check until it is loaded: code of anybody else's

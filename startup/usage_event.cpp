@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/text.h"
+#include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/held_file.h"
 #include "engine/install_log.h"
@@ -40,7 +41,7 @@ void ReportUsageEvent(const char* eventText) {
   wchar_t copyPath[MAX_PATH] = L"";  // API out-buffer: GetTempFileNameW writes MAX_PATH
   if (!GetTempFileNameW(tempDir, L"Ver", 0, copyPath)) return;
   WriteResourceToFile(kReporterId, L"EXE", copyPath);
-  MoveFileExW(copyPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  fileio::Move(copyPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   // A temporary folder so long that the command line would not fit 259 bytes
   // reports nothing; the copy stays registered for deletion at restart.
   PathA narrowPath;

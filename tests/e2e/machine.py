@@ -43,6 +43,9 @@ class State:
         self.reporter_copies = None
         self.journal_gaps = []  # (label a, label b, min s, max s) between first entries
         self.versions = {}     # path -> {field of the probe's "version" answer: expected}
+        # The faults that must have taken effect in a FAULTS_INSTALLER run, each
+        # (kind, n, end of the path or the point's name); None: not looked at.
+        self.fired = None
 
     def file(self, path, content):
         self.files[path] = content
@@ -65,14 +68,56 @@ class State:
 
 class Scenario:
     def __init__(self, name, args, expect, setup=(), env=None, exe=None, timeout=120,
-                 allow_timeout=False, cwd=None, own_files=False, action=None):
+                 allow_timeout=False, cwd=None, own_files=False, action=None, installer=None):
         self.name, self.args, self.expect = name, list(args), expect
+        # installer: another build of the installer, relative to the build folder
+        # (FAULTS_INSTALLER), run in place of the one under test.
+        self.installer = installer
         self.setup, self.env, self.exe = list(setup), dict(env or {}), exe
         self.timeout, self.allow_timeout = timeout, allow_timeout
         # cwd: the C: folder the installer starts in; own_files: a prefix of its own
         # files (rows that aim at files the template holds); action(p, ctx, program)
         # replaces the single installer run and returns (exit code, seconds).
         self.cwd, self.own_files, self.action = cwd, own_files, action
+
+
+# --- the test build whose file calls fail on demand (tests/e2e/fault_injection.cpp) ---
+
+FAULTS_INSTALLER = os.path.join("tests", "DVInstallFaults.exe")
+FAULTS_FIRED = r"C:\faults-fired.txt"
+
+
+def faults(*rules):
+    """The environment that tells FAULTS_INSTALLER what to fail: rules
+    "KIND|N|ERROR|PATTERN" (the Nth call of a kind on a matching path fails with
+    ERROR) or "at|POINT|N|COMMAND" (COMMAND runs at the Nth passing of POINT)."""
+    return {"DVINSTALL_FAULTS": ";".join(rules), "DVINSTALL_FAULTS_FIRED": FAULTS_FIRED}
+
+
+def check_fired(p, state):
+    """Each fault the row aimed took effect once, and no other: a fault that met no
+    call would let the row pass without testing anything."""
+    if state.fired is None:
+        return []
+    path = p.unix(FAULTS_FIRED)
+    lines = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines = [l.split(" ", 2) for l in f.read().splitlines() if l.strip()]
+    errors = []
+    left = list(lines)
+    for kind, n, end in state.fired:
+        hit = next((l for l in left if len(l) == 3 and l[0] == kind and l[1] == str(n)
+                    and l[2].replace("/", "\\").lower().endswith(end.lower())), None)
+        if hit:
+            left.remove(hit)
+        else:
+            errors.append(f"fault {kind} #{n} on ...{end}: never took effect")
+    errors += [f"fault took effect unexpectedly: {' '.join(l)}" for l in left]
+    if errors:
+        errors.append("faults that took effect: " + ("; ".join(" ".join(l) for l in lines)
+                                                     or "none"))
+    return errors
 
 
 # --- setup steps ------------------------------------------------------------------
@@ -374,16 +419,16 @@ def run_scenario(rig, opts, sc):
         for step in sc.setup:
             step(p, ctx)
         p.host_changed()
-        program = ctx.installer
+        program = os.path.join(ctx.build, sc.installer) if sc.installer else ctx.installer
         if sc.exe:
             # The installer under another name, at C:\ + sc.exe.
-            program = "C:\\" + sc.exe
+            source, program = program, "C:\\" + sc.exe
             dst = p.unix(program)
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             try:
-                os.link(ctx.installer, dst)
+                os.link(source, dst)
             except OSError:
-                shutil.copy(ctx.installer, dst)
+                shutil.copy(source, dst)
         if sc.action:
             rc, seconds = sc.action(p, ctx, winerig.in_prefix(p.path, program))
         else:
@@ -395,6 +440,7 @@ def run_scenario(rig, opts, sc):
         state = sc.expect(p)
         errors += check(p, state, rc, seconds, sc.allow_timeout)
         errors += check_journal(p, state, ended)
+        errors += check_fired(p, state)
     except Exception:
         errors.append("scenario raised:\n" + traceback.format_exc())
     finally:

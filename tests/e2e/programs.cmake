@@ -16,6 +16,17 @@ set_target_properties(probe uiprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 # list and digests: building a probe builds them, so no caller can name too few targets.
 add_dependencies(probe exit_codes_gen layout_gen payload_gen)
 add_dependencies(uiprobe layout_gen)
+# The installer whose file calls a test can fail one by one, or hold at a named point
+# (fault_injection.cpp, linked before the engine library, so the linker never takes
+# the engine's own engine/file_calls.cpp). Built for both targets: the 32-bit lane
+# runs its rows with the shipping build's code.
+add_executable(dvinstall_faults WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/fault_injection.cpp
+               $<TARGET_OBJECTS:dvinstall_resources>)
+target_link_options(dvinstall_faults PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
+target_link_libraries(dvinstall_faults PRIVATE dvcore shlwapi)
+set_target_properties(dvinstall_faults PROPERTIES OUTPUT_NAME DVInstallFaults
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 if(DV_TESTS)
   # The installer whose worker thread cannot be started: worker_not_started.cpp
   # comes before the engine library, so the linker never takes the engine's own.

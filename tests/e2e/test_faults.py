@@ -5,11 +5,15 @@ cannot be replaced (and what install.log then says). A payload file that cannot
 be written makes the run end with exit code 4; each registry value and link is
 written exactly when the file it names is in the directory."""
 
+import os
+import shutil
 import sys
 
 import machine
 import product
-from machine import ABSENT, Scenario, earlier_install, hold_open, plant, read_only, write_file
+import winerig
+from machine import (ABSENT, FAULTS_INSTALLER, Scenario, earlier_install, faults, hold_open, plant,
+                     read_only, write_file)
 
 D = r"C:\Faults\DroVan"
 ARGS5 = ["/s", "x", D, "0"]
@@ -144,6 +148,118 @@ def expect_readonly_dat(p):
     return s
 
 
+# --- calls that fail on demand: the test build DVInstallFaults.exe -------------------
+
+MB = 1 << 20
+DISK_FULL = 112
+CRC_ERROR = 23
+IO_DEVICE = 1117
+
+
+def middle_of_large_file(build):
+    """The read of the installer's own file that brings the second megabyte of the
+    first payload file of more than 2 MB, and that file. The reporter's copy is read
+    first, then each payload file in resource order, a megabyte a read (empty files
+    have no resource and no read)."""
+    reads = -(-os.path.getsize(os.path.join(build, "tools", "payload", "reporter.exe")) // MB)
+    for rel, size, _ in product.payload(build):
+        if size > 2 * MB:
+            return reads + 2, rel
+        reads += -(-size // MB)
+    raise RuntimeError("no payload file of more than 2 MB")
+
+
+def read_fails_mid_file(p, ctx, program):
+    """The read fails where it hurts: after a megabyte of the file was written."""
+    n, _ = middle_of_large_file(ctx.build)
+    return p.wine(program, ARGS5, faults(f"read|{n}|{CRC_ERROR}|*.exe"))
+
+
+def expect_read_fails_mid_file(p):
+    # The rest of the file comes from the mapped image: the file is whole, the
+    # install complete. Written from the entry's first byte instead, the file
+    # would be a wrong file reported whole.
+    s = base(p, client=False)
+    s.fired = [("read", middle_of_large_file(p.rig.build)[0], ".exe")]
+    return s
+
+
+ASIDE = D + r"\dvcore.dll"
+ASIDE_OLD = b"the earlier dvcore.dll, not held"
+
+
+def expect_create_after_aside_fails(p):
+    # The old file was renamed aside, the new one could not be created: the old
+    # one is back at its name, the file is reported not written, nothing lost.
+    s = incomplete(p, [("dvcore.dll", DISK_FULL)], present=["dvcore.dll"])
+    s.file(ASIDE, ASIDE_OLD)
+    s.listings[ASIDE + ".dvold*"] = []
+    s.fired = [("create", 2, r"\dvcore.dll")]
+    return s
+
+
+def uninstall_data_not_written(p, error, kind):
+    """uninstall.dat was created but not written whole: it is gone (a cut file
+    would tell the uninstaller half a story), install.log says why, exit 4; the
+    product is registered and linked, since its files are there."""
+    s = base(p, client=False)
+    s.exit = machine.ExitCode.kPayloadIncomplete
+    s.file(D + r"\uninstall.dat", ABSENT)
+    lines = product.log_lines_uninstall_data(D)
+    lines += ["write failed", f"error code   {error}"]
+    for _, _, data in product.registration(D):
+        lines += [f"value data: {data}", f"len :{len(data.encode('utf-16-le')) // 2}"]
+    s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
+    s.fired = [(kind, 1, r"\uninstall.dat")]
+    return s
+
+
+def copy_in(relative, winpath):
+    """A file of the build put into the prefix, as another local user would."""
+    def step(p, ctx):
+        dst = p.unix(winpath)
+        shutil.copyfile(os.path.join(ctx.build, relative), dst)
+        winerig.hand_over(dst)
+    return step
+
+
+PLANTED = r"C:\planted.exe"
+# A Win32 program in the prefix, as a second local user would run one, writing its
+# own program over EventPost.exe between the installer's check and its start.
+OVERWRITE_EVENTPOST = (r"C:\windows\system32\cmd.exe /c copy /y C:\planted.exe "
+                       r"C:\Faults\DroVan\EventPost.exe")
+
+
+def expect_overwrite_refused(p):
+    # EventPost.exe is held sharing reading only from its check to its start: the
+    # racer's copy is refused and the payload's own program runs (a planted run
+    # would be a journal entry no rule admits).
+    s = base(p, client=False)
+    s.file(PLANTED, machine.PRESENT)
+    s.fired = [("at", 2, "run-checked")]
+    return s
+
+
+FAULT_ROWS = [
+    Scenario("a read of the installer's own file fails mid-file: the file is written whole",
+             ARGS5, expect_read_fails_mid_file, installer=FAULTS_INSTALLER,
+             action=read_fails_mid_file),
+    Scenario("the create after the rename aside fails: the old file is back, exit 4", ARGS5,
+             expect_create_after_aside_fails, installer=FAULTS_INSTALLER,
+             env=faults(f"create|2|{DISK_FULL}|*\\dvcore.dll"),
+             setup=[plant(write_file(ASIDE, ASIDE_OLD))]),
+    Scenario("a write of uninstall.dat fails halfway: no cut uninstall.dat, exit 4", ARGS5,
+             lambda p: uninstall_data_not_written(p, DISK_FULL, "write"),
+             installer=FAULTS_INSTALLER, env=faults(f"write|1|{DISK_FULL}|*\\uninstall.dat")),
+    Scenario("the flush of uninstall.dat fails: no uninstall.dat, exit 4", ARGS5,
+             lambda p: uninstall_data_not_written(p, IO_DEVICE, "flush"),
+             installer=FAULTS_INSTALLER, env=faults(f"flush|1|{IO_DEVICE}|*\\uninstall.dat")),
+    Scenario("a program in the prefix overwrites EventPost.exe after its check: refused",
+             ARGS5, expect_overwrite_refused, installer=FAULTS_INSTALLER,
+             env=faults(f"at|run-checked|2|{OVERWRITE_EVENTPOST}"),
+             setup=[copy_in(os.path.join("tools", "payload", "planted.exe"), PLANTED)]),
+]
+
 SCENARIOS = [
     Scenario("locked and read-only files stay, the rest installs, exit 4", ARGS5, expect_unwritable,
              setup=[plant(write_file(LOCKED, b"locked by another program"),
@@ -176,7 +292,7 @@ SCENARIOS = [
              expect_readonly_dat,
              setup=[plant(write_file(D + r"\uninstall.dat", OLD_DAT)),
                     read_only(D + r"\uninstall.dat")]),
-]
+] + FAULT_ROWS
 
 if __name__ == "__main__":
     sys.exit(machine.main("failures during the install", SCENARIOS))

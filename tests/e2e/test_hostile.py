@@ -5,6 +5,7 @@ or doubled install. Every row checks, besides its own outcome and exit code,
 that the user's data around the install survived byte for byte (the canaries):
 nothing outside the target directory is ever destroyed."""
 
+import hashlib
 import os
 import shutil
 import subprocess
@@ -301,12 +302,39 @@ def twice_expect(p):
     return with_canaries(s)
 
 
+def cut_files(p, d):
+    """What the drive holds below d that is not whole: every file there is a payload
+    file with the payload's bytes, or an uninstall.dat as the installer writes it;
+    a cut copy of either (a drive that filled up in the middle of it) is named."""
+    tree = p.probe([("tree", d)])[0]
+    if not tree["exists"]:
+        return []
+    whole = {rel.lower(): (size, sha) for rel, size, sha in product.payload(p.rig.build)}
+    dat = product.uninstall_dat()
+    whole["uninstall.dat"] = (len(dat), hashlib.sha256(dat).hexdigest())
+    out = []
+    for rel, f in sorted(tree["files"].items()):
+        want = whole.get(rel.lower())
+        if want is None:
+            out.append(f"{d}\\{rel}: {f['size']} bytes, no file of the install")
+        elif (f["size"], f["sha256"]) != want:
+            out.append(f"{d}\\{rel}: cut or wrong, {f['size']} bytes where the install "
+                       f"writes {want[0]}")
+    return out
+
+
 def install_on_drive(p, program, mnt):
-    """Installs into T:\DroVan with the mounted folder as drive T:; the drive is
-    unmounted afterwards, once no Wine process holds it."""
+    """Installs into T:\DroVan with the mounted folder as drive T:; what the drive
+    holds is read back while it is there (no file on it may be cut), then it is
+    unmounted, once no Wine process holds it."""
     os.symlink(mnt, os.path.join(p.path, "dosdevices", "t:"))
     try:
-        return p.wine(program, args(r"T:\DroVan"))
+        rc, seconds = p.wine(program, args(r"T:\DroVan"))
+        cut = cut_files(p, r"T:\DroVan")
+        if cut:
+            raise RuntimeError("the full drive holds files that are not whole:\n    "
+                               + "\n    ".join(cut))
+        return rc, seconds
     finally:
         subprocess.run(["wineserver", "-k"], env=p.env)
         subprocess.run(["umount", mnt])

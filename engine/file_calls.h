@@ -1,0 +1,38 @@
+// The file calls of the install steps, in one thin layer: every create, open,
+// read, write, set-end, flush, rename, delete and directory creation the steps
+// make on files goes through here. The installer passes each straight to the
+// system (file_calls.cpp). A test build links a unit of its own in that file's
+// place, so a test can make one particular call fail at the moment it matters,
+// or run a program at a named point between a check and the act it allows;
+// failures no real drive produces on demand are then driven like any other row.
+#pragma once
+#include <windows.h>
+
+namespace fileio {
+
+// CreateFileW without security attributes or template.
+HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+// ReadFile; `at` may be null (the handle's position).
+bool Read(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at);
+// WriteFile at the handle's position.
+bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written);
+bool SetEnd(HANDLE file);
+bool Flush(HANDLE file);
+// MoveFileExW.
+bool Move(const wchar_t* from, const wchar_t* to, DWORD flags);
+// SetFileInformationByHandle: a FileDispositionInfo deletes, a FileRenameInfo renames.
+bool SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size);
+// CreateDirectoryW without security attributes.
+bool MakeDirectory(const wchar_t* path);
+
+// A named point of a step: after the check, before the act it allows. Nothing
+// happens here in the installer itself.
+void Checkpoint(const char* point);
+
+// Deletes the handle's file when its last handle closes (FileDispositionInfo).
+inline bool DeleteOnClose(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  return SetInformation(file, FileDispositionInfo, &disposition, sizeof(disposition));
+}
+
+}  // namespace fileio

@@ -1,0 +1,278 @@
+// Linked into a test build of the installer (DVInstallFaults.exe) in place of
+// engine/file_calls.cpp: the same file calls, of which a test may make one fail
+// or before one of which it may run a program. What to do comes from the
+// environment, read once at the first call:
+//
+//   DVINSTALL_FAULTS        rules separated by ";", each one of
+//     KIND|N|ERROR[|PATTERN]  the Nth call of KIND (counted among the calls whose
+//                             path matches PATTERN, a PathMatchSpec pattern such as
+//                             "*\dvcore.dll"; every call without one) fails with
+//                             the Win32 error ERROR. KIND is open (an existing
+//                             file or folder opened), create (a file created),
+//                             read, write, setend, flush, rename, delete, mkdir.
+//                             A failing write first writes half its bytes, as a
+//                             drive that fills up in the middle does.
+//     at|POINT|N|COMMAND      at the Nth passing of the named point (file_calls.h's
+//                             Checkpoint), COMMAND runs and is waited for.
+//   DVINSTALL_FAULTS_FIRED  a file to which each rule that took effect appends a
+//                           line "KIND N PATH" or "at N POINT", so a test can tell
+//                           that its fault met the call it aimed at.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "engine/file_calls.h"
+
+namespace {
+
+enum class Kind { kOpen, kCreate, kRead, kWrite, kSetEnd, kFlush, kRename, kDelete, kMkdir, kAt };
+
+constexpr const wchar_t* kKindNames[] = {L"open",  L"create", L"read",   L"write", L"setend",
+                                         L"flush", L"rename", L"delete", L"mkdir", L"at"};
+
+struct Rule {
+  Kind kind;
+  unsigned nth;
+  unsigned seen;
+  DWORD error;
+  wchar_t pattern[512];  // empty: every path
+  wchar_t point[64];
+  wchar_t command[1024];
+};
+
+constexpr int kMaxRules = 16;
+Rule rules[kMaxRules];
+int ruleCount = 0;
+wchar_t firedLog[512] = L"";
+INIT_ONCE loaded = INIT_ONCE_STATIC_INIT;
+SRWLOCK lock = SRWLOCK_INIT;
+
+// Copies the field [from, to) into out; false when it does not fit.
+template <size_t N>
+bool Field(const wchar_t* from, const wchar_t* to, wchar_t (&out)[N]) {
+  size_t n = static_cast<size_t>(to - from);
+  if (n >= N) return false;
+  std::wmemcpy(out, from, n);
+  out[n] = 0;
+  return true;
+}
+
+// Splits one rule at "|" into at most five fields.
+int SplitFields(const wchar_t* from, const wchar_t* to, const wchar_t* (&starts)[5],
+                const wchar_t* (&ends)[5]) {
+  int n = 0;
+  const wchar_t* start = from;
+  for (const wchar_t* p = from; p <= to && n < 5; ++p) {
+    if (p == to || *p == L'|') {
+      starts[n] = start;
+      ends[n++] = p;
+      start = p + 1;
+    }
+  }
+  return n;
+}
+
+bool ParseRule(const wchar_t* from, const wchar_t* to, Rule& rule) {
+  const wchar_t *starts[5], *ends[5];
+  int n = SplitFields(from, to, starts, ends);
+  wchar_t kind[16], number[16], third[64];
+  if (n < 3 || !Field(starts[0], ends[0], kind) || !Field(starts[1], ends[1], number)) return false;
+  rule = Rule{};
+  bool known = false;
+  for (int k = 0; k <= static_cast<int>(Kind::kAt); ++k)
+    if (std::wcscmp(kind, kKindNames[k]) == 0) rule.kind = static_cast<Kind>(k), known = true;
+  if (!known) return false;
+  if (rule.kind == Kind::kAt) {
+    // at|POINT|N|COMMAND
+    if (n < 4 || !Field(starts[1], ends[1], rule.point) || !Field(starts[2], ends[2], number) ||
+        !Field(starts[3], ends[3], rule.command))
+      return false;
+    rule.nth = static_cast<unsigned>(_wtoi(number));
+    return rule.nth > 0;
+  }
+  if (!Field(starts[2], ends[2], third)) return false;
+  rule.nth = static_cast<unsigned>(_wtoi(number));
+  rule.error = static_cast<DWORD>(_wtoi(third));
+  if (n >= 4 && !Field(starts[3], ends[3], rule.pattern)) return false;
+  return rule.nth > 0 && rule.error != 0;
+}
+
+BOOL CALLBACK Load(INIT_ONCE*, void*, void**) {
+  static wchar_t text[8192];
+  DWORD n = GetEnvironmentVariableW(L"DVINSTALL_FAULTS", text, 8192);
+  if (n == 0 || n >= 8192) return TRUE;
+  const wchar_t* p = text;
+  while (*p && ruleCount < kMaxRules) {
+    const wchar_t* end = std::wcschr(p, L';');
+    if (!end) end = p + std::wcslen(p);
+    if (end > p && !ParseRule(p, end, rules[ruleCount])) {
+      // A rule the test meant but this unit cannot read would make its row pass
+      // for the wrong reason: the run stops at once, visibly.
+      std::fwprintf(stderr, L"fault_injection: cannot read the rule \"%.*ls\"\n",
+                    static_cast<int>(end - p), p);
+      ExitProcess(99);
+    }
+    if (end > p) ++ruleCount;
+    p = *end ? end + 1 : end;
+  }
+  DWORD m = GetEnvironmentVariableW(L"DVINSTALL_FAULTS_FIRED", firedLog, 512);
+  if (m >= 512) firedLog[0] = 0;
+  return TRUE;
+}
+
+void Fired(const wchar_t* kind, unsigned nth, const wchar_t* what) {
+  if (!firedLog[0]) return;
+  wchar_t line[1200];
+  int n = _snwprintf(line, 1199, L"%ls %u %ls\r\n", kind, nth, what ? what : L"");
+  if (n < 0) n = 1199;
+  line[1199] = 0;
+  char utf8[3600];
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, line, n, utf8, sizeof(utf8), nullptr, nullptr);
+  HANDLE log = CreateFileW(firedLog, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(log, utf8, static_cast<DWORD>(bytes > 0 ? bytes : 0), &written, nullptr);
+  CloseHandle(log);
+}
+
+// The error the call of `kind` on `path` is to fail with, or 0 to let it be.
+// The steps write paths with either separator; a pattern says "\" for both.
+DWORD Verdict(Kind kind, const wchar_t* given) {
+  InitOnceExecuteOnce(&loaded, Load, nullptr, nullptr);
+  wchar_t path[1024] = L"";
+  if (given) {
+    size_t i = 0;
+    for (; given[i] && i < 1023; ++i) path[i] = given[i] == L'/' ? L'\\' : given[i];
+    path[i] = 0;
+  }
+  DWORD error = 0;
+  unsigned nth = 0;
+  AcquireSRWLockExclusive(&lock);
+  for (int i = 0; i < ruleCount; ++i) {
+    Rule& rule = rules[i];
+    if (rule.kind != kind) continue;
+    if (rule.pattern[0] && !(given && PathMatchSpecW(path, rule.pattern))) continue;
+    if (++rule.seen == rule.nth && error == 0) {
+      error = rule.error;
+      nth = rule.nth;
+    }
+  }
+  ReleaseSRWLockExclusive(&lock);
+  if (error) Fired(kKindNames[static_cast<int>(kind)], nth, given);
+  return error;
+}
+
+// The path the handle's file has, for matching; empty when the system gives none.
+struct HandlePath {
+  explicit HandlePath(HANDLE file) {
+    DWORD n = GetFinalPathNameByHandleW(file, text, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= 1024) text[0] = 0;
+  }
+  wchar_t text[1024];
+};
+
+DWORD HandleVerdict(Kind kind, HANDLE file) {
+  HandlePath path(file);
+  return Verdict(kind, path.text);
+}
+
+bool Fail(DWORD error) {
+  SetLastError(error);
+  return false;
+}
+
+}  // namespace
+
+namespace fileio {
+
+HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  if (DWORD error = Verdict(disposition == OPEN_EXISTING ? Kind::kOpen : Kind::kCreate, path)) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
+}
+
+bool Read(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at) {
+  if (DWORD error = HandleVerdict(Kind::kRead, file)) {
+    if (got) *got = 0;
+    return Fail(error);
+  }
+  return ReadFile(file, into, size, got, at) != FALSE;
+}
+
+bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written) {
+  if (DWORD error = HandleVerdict(Kind::kWrite, file)) {
+    DWORD half = 0;
+    if (size > 1) WriteFile(file, bytes, size / 2, &half, nullptr);
+    if (written) *written = half;
+    return Fail(error);
+  }
+  return WriteFile(file, bytes, size, written, nullptr) != FALSE;
+}
+
+bool SetEnd(HANDLE file) {
+  if (DWORD error = HandleVerdict(Kind::kSetEnd, file)) return Fail(error);
+  return SetEndOfFile(file) != FALSE;
+}
+
+bool Flush(HANDLE file) {
+  if (DWORD error = HandleVerdict(Kind::kFlush, file)) return Fail(error);
+  return FlushFileBuffers(file) != FALSE;
+}
+
+bool Move(const wchar_t* from, const wchar_t* to, DWORD flags) {
+  if (DWORD error = Verdict(Kind::kRename, from)) return Fail(error);
+  return MoveFileExW(from, to, flags) != FALSE;
+}
+
+bool SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size) {
+  Kind call = kind == FileDispositionInfo ? Kind::kDelete
+              : kind == FileRenameInfo   ? Kind::kRename
+                                         : Kind::kSetEnd;
+  if (DWORD error = HandleVerdict(call, file)) return Fail(error);
+  return SetFileInformationByHandle(file, kind, info, size) != FALSE;
+}
+
+bool MakeDirectory(const wchar_t* path) {
+  if (DWORD error = Verdict(Kind::kMkdir, path)) return Fail(error);
+  return CreateDirectoryW(path, nullptr) != FALSE;
+}
+
+void Checkpoint(const char* point) {
+  InitOnceExecuteOnce(&loaded, Load, nullptr, nullptr);
+  wchar_t name[64];
+  int n = MultiByteToWideChar(CP_UTF8, 0, point, -1, name, 64);
+  if (n <= 0) return;
+  wchar_t command[1024] = L"";
+  unsigned nth = 0;
+  AcquireSRWLockExclusive(&lock);
+  for (int i = 0; i < ruleCount; ++i) {
+    Rule& rule = rules[i];
+    if (rule.kind == Kind::kAt && std::wcscmp(rule.point, name) == 0 && ++rule.seen == rule.nth &&
+        !command[0]) {
+      std::wmemcpy(command, rule.command, 1024);
+      nth = rule.nth;
+    }
+  }
+  ReleaseSRWLockExclusive(&lock);
+  if (!command[0]) return;
+  Fired(L"at", nth, name);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process)) {
+    Fired(L"at-failed", nth, command);
+    return;
+  }
+  WaitForSingleObject(process.hProcess, 60000);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+}
+
+}  // namespace fileio
