@@ -31,6 +31,6 @@ bool SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWO
 
 bool MakeDirectory(const wchar_t* path) { return CreateDirectoryW(path, nullptr) != FALSE; }
 
-void Checkpoint(const char*) {}
+void Checkpoint(Point) {}
 
 }  // namespace fileio

@@ -25,9 +25,15 @@ bool SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWO
 // CreateDirectoryW without security attributes.
 bool MakeDirectory(const wchar_t* path);
 
-// A named point of a step: after the check, before the act it allows. Nothing
-// happens here in the installer itself.
-void Checkpoint(const char* point);
+// The points of the steps between a check and the act it allows. The installer
+// does nothing at them and carries no name for them; a test build names them
+// (delete-checked, replace-aside, run-checked) and can run a program there.
+enum class Point {
+  kDeleteChecked,  // an entry to delete was found to be itself, not a link's target
+  kReplaceAside,   // a file in the way was renamed aside, its replacement not yet made
+  kRunChecked,     // a held program was found still at its path, not yet started
+};
+void Checkpoint(Point point);
 
 // Deletes the handle's file when its last handle closes (FileDispositionInfo).
 inline bool DeleteOnClose(HANDLE file) {

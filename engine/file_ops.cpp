@@ -64,7 +64,7 @@ HANDLE ReplacePlainFile(const wchar_t* path) {
     aside.clear();
   }
   if (aside.empty()) return INVALID_HANDLE_VALUE;
-  fileio::Checkpoint("replace-aside");
+  fileio::Checkpoint(fileio::Point::kReplaceAside);
   HANDLE file = CreateOnly(path);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
@@ -278,7 +278,7 @@ bool DeleteEntry(const wchar_t* path) {
   bool deleted = false;
   DWORD error = ERROR_CANT_ACCESS_FILE;
   if (HandleIsEntryItself(handle, path)) {
-    fileio::Checkpoint("delete-checked");
+    fileio::Checkpoint(fileio::Point::kDeleteChecked);
     deleted = fileio::DeleteOnClose(handle);
     error = deleted ? ERROR_SUCCESS : GetLastError();
   }

@@ -110,7 +110,7 @@ bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
                      const char* commandLine, DWORD waitMs) {
   FixedStr<1200> writable;  // CreateProcessA may write into the command line
   if (!program.StillAtItsPath()) return false;
-  fileio::Checkpoint("run-checked");
+  fileio::Checkpoint(fileio::Point::kRunChecked);
   if (!writable.assign(commandLine)) return true;
   STARTUPINFOA startup = NormalWindowStartup<STARTUPINFOA>();
   PROCESS_INFORMATION process = {};
@@ -123,7 +123,7 @@ bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
 bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD waitMs) {
   FixedWStr<1200> writable;
   if (!program.StillAtItsPath()) return false;
-  fileio::Checkpoint("run-checked");
+  fileio::Checkpoint(fileio::Point::kRunChecked);
   if (commandLine && !writable.assign(commandLine)) return true;
   STARTUPINFOW startup = NormalWindowStartup<STARTUPINFOW>();
   PROCESS_INFORMATION process = {};

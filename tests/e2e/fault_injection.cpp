@@ -12,8 +12,9 @@
 //                             read, write, setend, flush, rename, delete, mkdir.
 //                             A failing write first writes half its bytes, as a
 //                             drive that fills up in the middle does.
-//     at|POINT|N|COMMAND      at the Nth passing of the named point (file_calls.h's
-//                             Checkpoint), COMMAND runs and is waited for.
+//     at|POINT|N|COMMAND      at the Nth passing of the point (file_calls.h's Point:
+//                             delete-checked, replace-aside, run-checked), COMMAND
+//                             runs and is waited for.
 //   DVINSTALL_FAULTS_FIRED  a file to which each rule that took effect appends a
 //                           line "KIND N PATH" or "at N POINT", so a test can tell
 //                           that its fault met the call it aimed at.
@@ -243,11 +244,12 @@ bool MakeDirectory(const wchar_t* path) {
   return CreateDirectoryW(path, nullptr) != FALSE;
 }
 
-void Checkpoint(const char* point) {
+void Checkpoint(Point point) {
   InitOnceExecuteOnce(&loaded, Load, nullptr, nullptr);
-  wchar_t name[64];
-  int n = MultiByteToWideChar(CP_UTF8, 0, point, -1, name, 64);
-  if (n <= 0) return;
+  constexpr const wchar_t* kPointNames[] = {L"delete-checked", L"replace-aside", L"run-checked"};
+  const int index = static_cast<int>(point);
+  if (index < 0 || index >= static_cast<int>(sizeof(kPointNames) / sizeof(kPointNames[0]))) return;
+  const wchar_t* name = kPointNames[index];
   wchar_t command[1024] = L"";
   unsigned nth = 0;
   AcquireSRWLockExclusive(&lock);

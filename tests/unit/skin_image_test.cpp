@@ -135,13 +135,15 @@ TEST_F(SkinImage, BlendFromOutsideThePictureDrawsNothing) {
 
 // The picture a window takes for its DPI: the 96-DPI picture, the set drawn for
 // its scale as it is, or between two scales the next larger set cut down frame
-// by frame to the frames' size at that DPI (the close button's strip of two
-// frames here: red, then blue).
+// by frame to the frames' size at that DPI, above the largest scale that set
+// grown frame by frame (the close button's strip of two frames here: red, then
+// blue). Resampled as one strip, the frames would bleed into each other where
+// they meet.
 TEST_F(SkinImage, EachDpiTakesThePictureDrawnForItsScale) {
   struct Case {
     UINT dpi;
     int width, height;
-  } cases[] = {{96, 4, 2}, {120, 6, 3}, {110, 4, 2}, {100, 4, 2}};
+  } cases[] = {{96, 4, 2}, {120, 6, 3}, {110, 4, 2}, {100, 4, 2}, {288, 12, 6}, {264, 12, 6}};
   for (const Case& c : cases) {
     winui::Image& picture = SkinPicture(205, PictureForm::kAsDecoded, c.dpi);
     ASSERT_FALSE(picture.IsNull()) << c.dpi;
@@ -153,8 +155,8 @@ TEST_F(SkinImage, EachDpiTakesThePictureDrawnForItsScale) {
         const uint8_t* p = PixelAt(picture, x, y);
         // Flat colours stay exact: no frame bleeds into the other.
         const bool blue = x >= frame;
-        EXPECT_EQ(p[0], blue ? 255 : 0) << c.dpi << " " << x << "," << y;
-        EXPECT_EQ(p[2], blue ? 0 : 255) << c.dpi << " " << x << "," << y;
+        EXPECT_EQ(p[0], blue ? 255 : 0) << c.dpi << " DPI, " << x << "," << y << ": frames bleed";
+        EXPECT_EQ(p[2], blue ? 0 : 255) << c.dpi << " DPI, " << x << "," << y << ": frames bleed";
         EXPECT_EQ(p[3], 255) << c.dpi << " " << x << "," << y;
       }
   }
