@@ -104,14 +104,44 @@ HANDLE CreateNewFile(const wchar_t* path) {
   return INVALID_HANDLE_VALUE;
 }
 
-bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path) {
+bool IdentifyFile(HANDLE file, FileIdentity& out) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  out.volume = info.dwVolumeSerialNumber;
+  out.indexHigh = info.nFileIndexHigh;
+  out.indexLow = info.nFileIndexLow;
+  out.size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
+}
+
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow &&
+         a.size == b.size;
+}
+
+bool IsFileStill(const wchar_t* path, const FileIdentity& expected) {
+  HANDLE file = fileio::Open(path, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FileIdentity now = {};
+  bool same = IdentifyFile(file, now) && SameIdentity(now, expected);
+  CloseHandle(file);
+  return same;
+}
+
+bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
+                         FileIdentity* written) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
   if (!found) {
     // A payload file stored without resource is an empty file.
     HANDLE file = CreateNewFile(path);
     if (file == INVALID_HANDLE_VALUE) return false;
+    bool known = !written || IdentifyFile(file, *written);
+    DWORD error = known ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
-    return true;
+    SetLastError(error);
+    return known;
   }
   HGLOBAL loaded = LoadResource(nullptr, found);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
@@ -119,7 +149,7 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path) {
   if (!bytes) return false;
   HANDLE file = CreateNewFile(path);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteImageBytes(file, bytes, size);
+  bool ok = WriteImageBytes(file, bytes, size) && (!written || IdentifyFile(file, *written));
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   if (!ok) {
     // A cut file is no payload file: a registry value or link that names it

@@ -4,11 +4,28 @@
 
 #include "base/fixed_str.h"
 
+// What a file is, whatever name it goes by: its volume, its index there and its
+// size. A file moved, replaced or deleted after it was written no longer has it.
+struct FileIdentity {
+  DWORD volume;
+  DWORD indexHigh;
+  DWORD indexLow;
+  ULONGLONG size;
+};
+bool IdentifyFile(HANDLE file, FileIdentity& out);
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
+
 // Writes resource id of the given type from the installer's own module to path
 // as a new file: what stood there (a file, a hard or symbolic link) is removed
 // first, never written through. A missing resource yields an empty file
-// (success). On failure GetLastError() tells why.
-bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path);
+// (success). `written`, when not null, receives the new file's identity. On
+// failure GetLastError() tells why.
+bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
+                         FileIdentity* written);
+
+// The file at path is the one `expected` names: the same volume, index and size.
+// The last part of path is not followed when it is a link.
+bool IsFileStill(const wchar_t* path, const FileIdentity& expected);
 
 // Opens path for writing as a new file (no sharing): what stood there is removed
 // first, never opened, and a link that cannot be removed by itself keeps the

@@ -33,6 +33,7 @@ constexpr LineFormat kFormats[] = {
     {LogLine::kPayloadNotWritten, LineFormat::kTextNumber, "payload file not written: %s   %ld"},
     {LogLine::kPayloadIncomplete, LineFormat::kNumbers,
      "payload incomplete: %ld of %ld files not written"},
+    {LogLine::kPayloadGone, LineFormat::kText, "payload file not as written at the end: %s"},
     {LogLine::kNotAsWritten, LineFormat::kText, "not as written, not used: %s"},
     {LogLine::kSalesIdNotWritten, LineFormat::kText, "sales identifier not written: %s"},
 };

@@ -27,6 +27,7 @@ enum class LogLine {
   kPathTooLong,           // path too long, skipped: <text>
   kPayloadNotWritten,     // payload file not written: <text>   <number>
   kPayloadIncomplete,     // payload incomplete: <number> of <number2> files not written
+  kPayloadGone,           // payload file not as written at the end: <text>
   // A program or library the installer wrote, changed before its use.
   kNotAsWritten,          // not as written, not used: <text>
   kSalesIdNotWritten,     // sales identifier not written: <text>

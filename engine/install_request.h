@@ -26,6 +26,8 @@ struct InstallRequest {
 
 struct InstallResult {
   InstallOutcome outcome;
+  bool clientConfirmed;  // the client program was written by this run and was still
+                         // that file at its end: it may be started
   PathA targetDir;  // the final form (backslashed), which the client start reads;
                     // as requested when the directory was refused
 };

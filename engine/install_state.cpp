@@ -19,6 +19,7 @@ InstallRequest RequestFromState(INT_PTR interactive) {
 void PublishInstallResult(const InstallResult& result) {
   installState.targetDir.assign(result.targetDir);
   installState.outcome = result.outcome;
+  installState.clientConfirmed = result.clientConfirmed;
   installState.installDone.store(true, std::memory_order_release);
 }
 
@@ -29,6 +30,7 @@ void ResetInstallState() {
   installState.autorun = kManifest.autorunDefault;
   installState.silent = false;
   installState.outcome = InstallOutcome::kComplete;
+  installState.clientConfirmed = false;
   installState.installDone.store(false, std::memory_order_release);
 }
 

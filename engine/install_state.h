@@ -15,6 +15,7 @@ struct InstallState {
   bool silent;
   InstallOutcome outcome;  // written before installDone, so a reader that saw
                            // installDone true sees it
+  bool clientConfirmed;    // likewise: the client is the program this run wrote
   std::atomic<bool> installDone;
 };
 

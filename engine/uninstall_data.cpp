@@ -37,7 +37,7 @@ bool WriteUninstallData(const wchar_t* dir) {
   PathW path;
   if (!path.assign(dir) || !path.append(L"\\uninstall.dat")) {
     log.Write(LogLine::kUninstallDataTooLong);
-    return true;
+    return false;
   }
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) log.Write(LogLine::kPathFileExists);
   // A new file: what stands at the name (an old copy, a hard or symbolic link to
@@ -48,7 +48,7 @@ bool WriteUninstallData(const wchar_t* dir) {
   if (data == INVALID_HANDLE_VALUE) {
     log.Write(LogLine::kOpenFailed);
     log.Write(LogLine::kErrorCode, openError);
-    return true;
+    return false;
   }
   log.Write(LogLine::kCreateFileSucceed);
   // The whole file, composed first and written at once.

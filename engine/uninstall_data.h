@@ -1,8 +1,9 @@
 // uninstall.dat and config\subSalesID.txt in the target directory.
 #pragma once
 
-// False only when uninstall.dat was created but could not be written whole (a
-// full drive): the install then counts as incomplete. A file that cannot be
-// created at all is logged and passed over.
+// True when uninstall.dat was written whole. False when its path does not fit,
+// it could not be created (a folder, a link or a read-only file in its place) or
+// not be written whole (a full drive): install.log says which, and the install
+// counts as incomplete, since without it the product cannot be removed.
 bool WriteUninstallData(const wchar_t* dir);
 bool WriteSalesIdentifier(const wchar_t* dir);

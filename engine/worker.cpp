@@ -94,7 +94,10 @@ size_t FolderLength(const PathW& path) {
 // the uninstall data step, which starts the log afresh.
 struct PayloadReport {
   DWORD error[kPayloadCount];  // 0: written
+  FileIdentity written[kPayloadCount];  // what each written file was when it was closed
+  bool gone[kPayloadCount];    // written, but no longer that file at the end
   int failed;
+  int goneCount;
 };
 
 constexpr DWORD kSkippedTooLong = ERROR_FILENAME_EXCED_RANGE;
@@ -132,7 +135,8 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
       ++report.failed;
       continue;
     }
-    if (!WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str())) {
+    if (!WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str(),
+                             &report.written[i])) {
       DWORD error = GetLastError();
       report.error[i] = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
       ++report.failed;
@@ -152,6 +156,39 @@ void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
               static_cast<long>(report.error[i]));
   }
   log.Write(LogLine::kPayloadIncomplete, report.failed, static_cast<long>(list.count));
+}
+
+// Each payload file this run wrote is still the file it wrote, below the judged
+// directory: another program may have deleted, replaced or moved it since (a
+// scanner, a second installer, a user). One install.log line for each that is not;
+// true when all are.
+bool ConfirmPayload(const InstallDirs& dirs, PayloadReport& report) {
+  ListView list = View(kManifest.payloadList);
+  report.goneCount = 0;
+  InstallLog log;
+  for (int i = 0; i < list.count; ++i) {
+    report.gone[i] = false;
+    if (report.error[i] != ERROR_SUCCESS) continue;
+    PathA narrow;
+    PathW path;
+    // Every written file's path fitted when it was written.
+    if (!JoinPath(narrow, dirs.slashed.c_str(), list.records[i]) ||
+        !GbkToWide(narrow.c_str(), path) || IsFileStill(path.c_str(), report.written[i]))
+      continue;
+    report.gone[i] = true;
+    ++report.goneCount;
+    SlashesToBackslashes(narrow);
+    log.Write(LogLine::kPayloadGone, narrow.c_str());
+  }
+  return report.goneCount == 0;
+}
+
+// The client program was written by this run and is still that file.
+bool ClientConfirmed(const PayloadReport& report) {
+  WORD id = 0;
+  if (!PayloadResourceId(kManifest.clientFileName, id)) return false;
+  const int i = id - kPayloadFirstId;
+  return report.error[i] == ERROR_SUCCESS && !report.gone[i];
 }
 
 // The program a command of the manifest names (its first word), in dir.
@@ -251,9 +288,13 @@ InstallResult RunInstall(const InstallRequest& request) {
     RunIconAnimationTool(dirs);
   }
 
+  // "Complete" is what is there at the end, not what the writes reported.
+  const bool confirmed = ConfirmPayload(dirs, payload);
   // The final form, which the client start reads.
   result.targetDir.assign(dirs.backslashed);
-  result.outcome = complete ? InstallOutcome::kComplete : InstallOutcome::kPayloadIncomplete;
+  result.outcome = complete && confirmed ? InstallOutcome::kComplete
+                                         : InstallOutcome::kPayloadIncomplete;
+  result.clientConfirmed = ClientConfirmed(payload);
   return result;
 }
 

@@ -85,6 +85,7 @@ const InstallManifest kManifest = {
     /*autorunDefault*/ true,
     /*launchAfterInstall*/ true,
     /*uninstallerFileName*/ "Uninstall.exe",
+    /*clientFileName*/ "drovan.exe",
     /*quietUninstallCommand*/ "Uninstall.exe -s",
     /*vendorSiteAddress*/ L"https://www.drovan.example/intl/",
     /*publisher*/ L"青石网络科技股份有限公司",

@@ -35,6 +35,7 @@ struct InstallManifest {
   bool autorunDefault;
   bool launchAfterInstall;
   const char* uninstallerFileName;
+  const char* clientFileName;  // the client program, started after an install
   const char* quietUninstallCommand;
   const wchar_t* vendorSiteAddress;  // URLInfoAbout, URLUpdateInfo, HelpLink
   const wchar_t* publisher;

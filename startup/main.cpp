@@ -14,6 +14,7 @@
 #include "manifest/manifest.h"
 #include "winui/dpi.h"
 #include "winui/gdiplus_runtime.h"
+#include "startup/end_run.h"
 #include "startup/run_form.h"
 #include "startup/target_dir.h"
 #include "startup/usage_event.h"
@@ -65,32 +66,31 @@ void WaitForWorker(HANDLE worker) {
   }
 }
 
-ExitCode RunSilent(RunForm form, wchar_t** argv) {
+// Every silent run ends through EndRun, as the wizard's do.
+[[noreturn]] void RunSilent(RunForm form, wchar_t** argv) {
+  const PathA none;
   if (form == RunForm::kSD) {
     ResolveDefaultTargetDir();
     PathA full;
     if (ResolveInstallDir(installState.targetDir.c_str(), full) != InstallDirVerdict::kAllowed)
-      return ExitCode::kTargetRefused;
+      EndRun(RunOutcome::kTargetRefused, false, false, false, none);
   } else if (!StoreTargetArgument(argv[3])) {
-    return ExitCode::kTargetRefused;
+    EndRun(RunOutcome::kTargetRefused, false, false, false, none);
   }
   ReportUsageEvent(kManifest.startInstallEvent);
   installState.autorun = false;
   installState.silent = true;
   INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
   HANDLE worker = nullptr;
-  if (!StartInstallWorker(RequestFromState(parameter), &worker)) return ExitCode::kWorkerNotStarted;
+  if (!StartInstallWorker(RequestFromState(parameter), &worker))
+    EndRun(RunOutcome::kWorkerNotStarted, false, false, false, none);
   WaitForWorker(worker);
   CloseHandle(worker);
-  switch (installState.outcome) {
-    case InstallOutcome::kComplete: break;
-    case InstallOutcome::kTargetRefused: return ExitCode::kTargetRefused;
-    case InstallOutcome::kPayloadIncomplete: return ExitCode::kPayloadIncomplete;
-  }
-  bool launch = (form == RunForm::kS6 || form == RunForm::kS5) ? ReadIntArgument(argv[4]) == 1
-                                                                : kManifest.launchAfterInstall;
-  if (launch) LaunchInstalledProgram(installState.targetDir, L"drovan.exe");
-  return ExitCode::kEntryPoint;
+  const bool launch = (form == RunForm::kS6 || form == RunForm::kS5)
+                          ? ReadIntArgument(argv[4]) == 1
+                          : kManifest.launchAfterInstall;
+  EndRun(RunOutcomeOf(installState.outcome), false, launch, installState.clientConfirmed,
+         installState.targetDir);
 }
 
 }  // namespace
@@ -104,9 +104,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) 
   int argc = __argc;
   wchar_t** argv = __wargv;
   RunForm form = SelectRunForm(argv ? argc : 0, argv && argc >= 2 && IsSilentSwitch(argv[1]));
-  ExitCode exitCode = ExitCode::kEntryPoint;
+  // The wizard ends the process from its windows (EndRun); it returns only when it
+  // showed none (a second instance).
+  const ExitCode exitCode = ExitCode::kEntryPoint;
   if (form != RunForm::kInteractive) {
-    exitCode = RunSilent(form, argv);
+    RunSilent(form, argv);
   } else {
     winui::DeclareDpiAwareness();
     CoInitialize(nullptr);

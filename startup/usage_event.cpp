@@ -40,7 +40,7 @@ void ReportUsageEvent(const char* eventText) {
   if (n == 0 || n >= PathW::kCapacity) return;
   wchar_t copyPath[MAX_PATH] = L"";  // API out-buffer: GetTempFileNameW writes MAX_PATH
   if (!GetTempFileNameW(tempDir, L"Ver", 0, copyPath)) return;
-  WriteResourceToFile(kReporterId, L"EXE", copyPath);
+  WriteResourceToFile(kReporterId, L"EXE", copyPath, nullptr);
   fileio::Move(copyPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   // A temporary folder so long that the command line would not fit 259 bytes
   // reports nothing; the copy stays registered for deletion at restart.

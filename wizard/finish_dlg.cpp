@@ -3,8 +3,8 @@
 #include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/install_state.h"
-#include "engine/process.h"
 #include "manifest/manifest.h"
+#include "startup/end_run.h"
 #include "wizard/page_common.h"
 #include "wizard_layout.h"
 
@@ -48,8 +48,8 @@ void CFinishDlg::OnFadeEnd(UINT_PTR timerId) {
     return;
   }
   ShowWindow(hwnd_, SW_HIDE);
-  if (kManifest.launchAfterInstall) LaunchInstalledProgram(installState.targetDir, L"drovan.exe");
-  EndProcess(ExitCode::kFinished);
+  EndRun(RunOutcomeOf(installState.outcome), true, kManifest.launchAfterInstall,
+         installState.clientConfirmed, installState.targetDir);
 }
 
 bool CFinishDlg::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

@@ -9,6 +9,7 @@
 #include "engine/file_ops.h"
 #include "engine/install_state.h"
 #include "manifest/manifest.h"
+#include "startup/end_run.h"
 #include "startup/running_client.h"
 #include "startup/target_dir.h"
 #include "startup/usage_event.h"
@@ -63,7 +64,7 @@ bool FirstMainDlg::PreTranslateMessage(MSG* message) {
 bool FirstMainDlg::OnIdle() { return false; }
 
 void FirstMainDlg::OnInitDialog() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndProcess(ExitCode::kFinished);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, installState.targetDir);
   SizeWindow(hwnd_, 0, 0, layout::size::kPage, dpi());
   SetManifestTitle(hwnd_);
   MakeLayered(hwnd_);
@@ -180,7 +181,7 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
 }
 
 void FirstMainDlg::QuickInstall() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndProcess(ExitCode::kFinished);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, installState.targetDir);
   if (licenceBox_.checkState == 0) {
     ShowSkinnedMessage(kLicenceMessage, MB_OK, GetActiveWindow());
     return;

@@ -11,6 +11,7 @@
 #include "engine/install_state.h"
 #include "engine/path_logic.h"
 #include "manifest/manifest.h"
+#include "startup/end_run.h"
 #include "startup/running_client.h"
 #include "startup/target_dir.h"
 #include "wizard/first_main_dlg.h"
@@ -129,7 +130,8 @@ void SecondMainDlg::ShowTargetDir() {
 void SecondMainDlg::StartInstall(StartForm form) {
   const bool enter = form == StartForm::kEnter;
   if (AskToCloseRunningClient(ClientCheckForm::kCustomPage, ShowSkinnedMessage))
-    EndProcess(enter ? ExitCode::kDeclinedOnEnter : ExitCode::kFinished);
+    EndRun(enter ? RunOutcome::kDeclinedOnEnter : RunOutcome::kClientPromptExit, true, false,
+           false, installState.targetDir);
 
   wchar_t editText[260] = L"";  // API out-buffer
   GetWindowTextW(pathEdit_, editText, 260);

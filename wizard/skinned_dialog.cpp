@@ -2,6 +2,8 @@
 
 #include "controls/accessible.h"
 #include "controls/window_effects.h"
+#include "engine/install_state.h"
+#include "startup/end_run.h"
 #include "wizard/wizard_logic.h"
 
 SkinnedDialog::SkinnedDialog(WORD templateId, Drag drag, UINT showFadeMs, const FadeTimer* fades,
@@ -11,8 +13,6 @@ SkinnedDialog::SkinnedDialog(WORD templateId, Drag drag, UINT showFadeMs, const 
       showFadeMs_(showFadeMs),
       fades_(fades),
       fadeCount_(fades ? fadeCount : 0) {}
-
-void SkinnedDialog::EndProcess(ExitCode code) { ExitProcess(static_cast<UINT>(code)); }
 
 void SkinnedDialog::EraseBackground(HDC dc) {
   if (!backgroundBuilt_) {
@@ -77,7 +77,8 @@ void SkinnedDialog::OnFadeTick(const FadeTimer& fade) {
       break;
   }
   if (!FadeTimerTick(hwnd_, fadeStep, fade.id, fade.curve, end)) return;
-  if (fade.finish == FadeFinish::kEndProcess) EndProcess(ExitCode::kFinished);
+  if (fade.finish == FadeFinish::kEndProcess)
+    EndRun(RunOutcome::kQuitConfirmed, true, false, false, installState.targetDir);
   OnFadeEnd(fade.id);
 }
 

@@ -27,7 +27,6 @@
 
 #include <cstddef>
 
-#include "base/exit_code.h"
 #include "controls/control_surface.h"
 #include "controls/fade.h"
 #include "winui/dialog_impl.h"
@@ -38,7 +37,7 @@ enum class FadeFinish {
   kStopTimer,   // kill the timer
   kHide,        // kill the timer, hide the window
   kEndDialog,   // kill the timer, end the modal dialog with the timer id as result
-  kEndProcess,  // kill the timer, end the process with ExitCode::kFinished
+  kEndProcess,  // kill the timer, end the run as a confirmed quit (EndRun)
   kOwn,         // the window acts in OnFadeEnd; the timer runs until it stops it
 };
 
@@ -54,7 +53,6 @@ class SkinnedDialog : public winui::DialogImpl {
                             LRESULT& result) override;
 
   // Ends the process. Only wWinMain and the wizard windows decide this; no control does.
-  [[noreturn]] static void EndProcess(ExitCode code);
 
  protected:
   enum class Drag { kNone, kBySurface };

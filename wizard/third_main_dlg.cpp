@@ -5,6 +5,7 @@
 #include "controls/window_effects.h"
 #include "engine/install_state.h"
 #include "engine/worker.h"
+#include "startup/end_run.h"
 #include "wizard/finish_dlg.h"
 #include "wizard/message_box.h"
 #include "wizard/page_backgrounds.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr WORD kTemplate = 131;
 constexpr UINT_PTR kAnimationTimer = 2010;
 const wchar_t kWorkerNotStartedMessage[] = L"无法开始安装\n请关闭其他程序后重新运行安装程序";
+// The welcome window's own words for a directory it may not install into.
+const wchar_t kTargetRefusedMessage[] = L"安装路径不存在\n请设置安装路径";
 const wchar_t kIncompleteMessage[] = L"部分文件未能写入，安装不完整\n详情见 C:\\Windows\\install.log";
 constexpr FadeTimer kFades[] = {
     {kFadeInTimer, FadeCurve::kPageIn, FadeFinish::kStopTimer},
@@ -102,10 +105,17 @@ void ThirdMainDlg::AnimationTick() {
     DrawBar();
     percent_.SetPercent(100);
     KillTimer(hwnd_, kAnimationTimer);
-    // Files that could not be written are told before the finish window; the
-    // install goes on to it as after a complete one.
-    if (installState.outcome == InstallOutcome::kPayloadIncomplete)
+    // What went wrong is told first (run_end.h's table). A directory the worker
+    // refused ends the run here; files missing at the end go on to the finish
+    // window, which ends the run as incomplete.
+    const RunOutcome outcome = RunOutcomeOf(installState.outcome);
+    const RunEnd end = RunEndFor(outcome, true, installState.clientConfirmed);
+    if (end.message == RunMessage::kTargetRefused)
+      ShowSkinnedMessage(kTargetRefusedMessage, MB_OK, hwnd_);
+    else if (end.message == RunMessage::kIncomplete)
       ShowSkinnedMessage(kIncompleteMessage, MB_OK, hwnd_);
+    if (outcome == RunOutcome::kTargetRefused)
+      EndRun(outcome, true, false, false, installState.targetDir);
     StartFade(kFadeOutHideTimer);
     DrawBar();
     return;
@@ -125,7 +135,7 @@ void ThirdMainDlg::OnFadeEnd(UINT_PTR timerId) {
       // Nothing will ever finish: the page says so instead of holding at 94 %,
       // and the run ends as a silent one would.
       ShowSkinnedMessage(kWorkerNotStartedMessage, MB_OK, hwnd_);
-      EndProcess(ExitCode::kWorkerNotStarted);
+      EndRun(RunOutcome::kWorkerNotStarted, true, false, false, installState.targetDir);
       return;
     }
     SetTimer(hwnd_, kAnimationTimer, 30, nullptr);

@@ -8,6 +8,7 @@ set(DV_PLATFORM_FREE_SOURCES
   engine/header_record.cpp
   engine/image_layout.cpp
   startup/run_form.cpp
+  startup/run_end.cpp
   wizard/wizard_logic.cpp
   controls/premultiply.cpp
   controls/percent_text.cpp
@@ -21,6 +22,7 @@ set(DV_PLATFORM_FREE_TESTS
   tests/unit/test_header_record.cpp
   tests/unit/test_image_layout.cpp
   tests/unit/test_wizard_logic.cpp
+  tests/unit/test_run_end.cpp
   tests/unit/premultiply_test.cpp
   tests/unit/percent_text_test.cpp
   tests/unit/fade_test.cpp

@@ -42,9 +42,35 @@ TEST(WriteResourceToFile, WritesTheResourceBytes) {
   std::wstring dir = Scratch(L"res");
   CreateDirectoryW(dir.c_str(), nullptr);
   std::wstring file = dir + L"\\payload.bin";
-  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", file.c_str()));
+  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", file.c_str(), nullptr));
   static const char kFixture[] = "fixture payload \x00\x01\x02\xff bytes\r\n";
   EXPECT_EQ(ReadAll(file), std::string(kFixture, sizeof(kFixture) - 1));
+  RemoveTree(dir);
+}
+
+// The identity taken when the file was written tells the file from any other
+// later found at its name: the same bytes in another file, nothing at all. (The
+// written file is kept aside while the other one exists: a file system may give
+// a deleted file's index to the next file made.)
+TEST(WriteResourceToFile, TheWrittenFileIsKnownByItsIdentityAlone) {
+  std::wstring dir = Scratch(L"res_identity");
+  CreateDirectoryW(dir.c_str(), nullptr);
+  std::wstring file = dir + L"\\payload.bin", aside = dir + L"\\aside.bin";
+  FileIdentity written = {};
+  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", file.c_str(), &written));
+  EXPECT_TRUE(IsFileStill(file.c_str(), written));
+
+  ASSERT_TRUE(MoveFileW(file.c_str(), aside.c_str()));
+  EXPECT_FALSE(IsFileStill(file.c_str(), written)) << "moved away";
+  EXPECT_TRUE(IsFileStill(aside.c_str(), written)) << "the same file under another name";
+  WriteAll(file, ReadAll(aside));
+  EXPECT_FALSE(IsFileStill(file.c_str(), written)) << "the same bytes in another file";
+
+  FileIdentity empty = {};
+  std::wstring emptyFile = dir + L"\\empty.bin";
+  ASSERT_TRUE(WriteResourceToFile(7002, L"IDV", emptyFile.c_str(), &empty));
+  EXPECT_EQ(empty.size, 0u);
+  EXPECT_TRUE(IsFileStill(emptyFile.c_str(), empty)) << "an empty payload file";
   RemoveTree(dir);
 }
 
@@ -53,7 +79,7 @@ TEST(WriteResourceToFile, MissingResourceGivesAnEmptyFileAndSuccess) {
   CreateDirectoryW(dir.c_str(), nullptr);
   std::wstring file = dir + L"\\empty.dat";
   WriteAll(file, "old content");
-  EXPECT_TRUE(WriteResourceToFile(7002, L"IDV", file.c_str()));
+  EXPECT_TRUE(WriteResourceToFile(7002, L"IDV", file.c_str(), nullptr));
   EXPECT_TRUE(Exists(file));
   EXPECT_EQ(ReadAll(file), "");
   RemoveTree(dir);
@@ -68,7 +94,7 @@ TEST(WriteResourceToFile, TargetThatCannotBeOpenedFailsAndKeepsTheOldFile) {
   WriteAll(file, "keep me");
   HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(WriteResourceToFile(7001, L"IDV", file.c_str()));
+  EXPECT_FALSE(WriteResourceToFile(7001, L"IDV", file.c_str(), nullptr));
   CloseHandle(holder);
   EXPECT_EQ(ReadAll(file), "keep me");
   RemoveTree(dir);

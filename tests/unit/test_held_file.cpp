@@ -28,7 +28,7 @@ void WriteAll(const std::wstring& p, const std::string& bytes) {
 TEST(HeldFile, HoldsOnlyTheResourceBytes) {
   const std::wstring file = Scratch(L"payload.bin");
   DeleteFileW(file.c_str());
-  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", file.c_str()));
+  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", file.c_str(), nullptr));
   const std::string written = ReadFileBytes(file.c_str());
   ASSERT_FALSE(written.empty());
   {
@@ -62,7 +62,7 @@ TEST(HeldFile, WhileHeldNobodyWritesDeletesOrRenamesIt) {
   const std::wstring file = Scratch(L"held.bin"), other = Scratch(L"planted.bin");
   DeleteFileW(file.c_str());
   WriteAll(other, "planted");
-  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", file.c_str()));
+  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", file.c_str(), nullptr));
   {
     HeldFile held;
     ASSERT_TRUE(held.Hold(file.c_str(), 7001, L"IDV"));

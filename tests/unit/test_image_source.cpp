@@ -41,7 +41,7 @@ TEST(WriteImageBytes, ALargeResourceArrivesByteForByteReadFromTheFile) {
   std::wstring file = TempFile(L"large.bin");
   DeleteFileW(file.c_str());
   long before = ImageBytesReadFromFile();
-  ASSERT_TRUE(WriteResourceToFile(kLargeId, L"IDV", file.c_str()));
+  ASSERT_TRUE(WriteResourceToFile(kLargeId, L"IDV", file.c_str(), nullptr));
   std::string expected = ResourceBytes(kLargeId);
   ASSERT_EQ(expected.size(), kLargeSize);
   std::string written = ReadFileBytes(file.c_str());

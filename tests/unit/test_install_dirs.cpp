@@ -146,7 +146,7 @@ TEST(WriteResourceToFile, ReplacesAHardLinkInsteadOfWritingThroughIt) {
   CloseHandle(f);
   ASSERT_TRUE(CreateHardLinkW(link.c_str(), doc.c_str(), nullptr));
   EXPECT_EQ(InspectEntry(link.c_str()), EntryKind::kPlain);
-  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", link.c_str()));
+  ASSERT_TRUE(WriteResourceToFile(7001, L"IDV", link.c_str(), nullptr));
   EXPECT_EQ(ReadFileBytes(doc.c_str()), "mine");
   EXPECT_NE(ReadFileBytes(link.c_str()), "mine");
   DeleteFileW(link.c_str());

@@ -1,0 +1,25 @@
+#include "startup/end_run.h"
+
+#include <windows.h>
+
+#include "base/text.h"
+#include "engine/process.h"
+#include "manifest/manifest.h"
+
+RunOutcome RunOutcomeOf(InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::kTargetRefused: return RunOutcome::kTargetRefused;
+    case InstallOutcome::kPayloadIncomplete: return RunOutcome::kIncomplete;
+    case InstallOutcome::kComplete: break;
+  }
+  return RunOutcome::kComplete;
+}
+
+void EndRun(RunOutcome outcome, bool interactive, bool clientAsked, bool clientConfirmed,
+            const PathA& dir) {
+  const RunEnd end = RunEndFor(outcome, interactive, clientConfirmed);
+  PathW client;
+  if (clientAsked && end.clientMayStart && GbkToWide(kManifest.clientFileName, client))
+    LaunchInstalledProgram(dir, client.c_str());
+  ExitProcess(static_cast<UINT>(ToInt(end.code)));
+}

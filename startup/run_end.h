@@ -1,0 +1,36 @@
+// How every run ends, silent or interactive: one table gives the exit code, the
+// message the wizard shows before it ends, and whether the client may start.
+// Platform-free; end_run.h carries it out.
+#pragma once
+#include "base/exit_code.h"
+
+enum class RunOutcome {
+  kTargetRefused,     // at a silent start, or by the worker's re-check before it wrote
+  kWorkerNotStarted,  // the install thread could not be started
+  kIncomplete,        // payload files or uninstall.dat missing at the install's end
+  kComplete,          // every payload file there as written, uninstall.dat whole
+  kQuitConfirmed,     // the wizard's quit dialog answered yes
+  kClientPromptExit,  // the running-client prompt answered "退出"
+  kDeclinedOnEnter,   // the running-client prompt declined on the custom page's Enter path
+};
+
+// What the wizard tells the user before the run ends; a silent run shows nothing.
+enum class RunMessage { kNone, kTargetRefused, kWorkerNotStarted, kIncomplete };
+
+struct RunEnd {
+  ExitCode code;
+  RunMessage message;
+  // The client may be started when the run asked for it: only as the program this
+  // run wrote and found unchanged at its end.
+  bool clientMayStart;
+};
+
+// In this order of precedence, for both modes:
+//   outcome               silent   wizard                     client
+//   target refused        2        message, 2                 never
+//   worker not started    3        message, 3                 never
+//   incomplete            4        message, finish window, 4  when confirmed and asked
+//   complete              1        finish window, 0           when asked
+//   quit, prompt "exit"   -        0                          never
+//   declined on Enter     -        1                          never
+RunEnd RunEndFor(RunOutcome outcome, bool interactive, bool clientConfirmed);
