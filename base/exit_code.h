@@ -3,24 +3,25 @@
 #pragma once
 
 enum class ExitCode : int {
-  // An interactive run that ended in its own windows: the finish window, a
-  // confirmed quit, a running-client prompt answered "exit".
+  // An interactive run that ended in its own windows: the finish window after a
+  // complete install, a confirmed quit, a running-client prompt answered "exit".
   kFinished = 0,
-  // The entry point's return: a silent install that wrote every payload file,
-  // or an interactive run whose wizard returned (second instance, no window).
+  // The entry point's return: a complete silent install, or an interactive run
+  // whose wizard returned (second instance, no window).
   kEntryPoint = 1,
   // The running-client prompt declined on the custom page's Enter path.
   kDeclinedOnEnter = 1,
-  // Silent: the target directory may not be installed into (empty, blank, a
-  // drive root, the Windows directory, a device name, over 258 bytes, not code
-  // page 936 text). Nothing was reported, written or deleted.
+  // The target directory may not be installed into (silent: empty, blank, a
+  // drive root, the Windows directory, a device name, too long, not code page
+  // 936 text; either mode: refused by the install's own check before it wrote).
+  // Nothing was reported, written or deleted.
   kTargetRefused = 2,
-  // Silent: the install thread could not be started. Nothing was installed.
+  // The install thread could not be started. Nothing was installed.
   kWorkerNotStarted = 3,
-  // Silent: some payload files could not be written (full drive, a locked or
-  // read-only file, access denied; install.log names each), or uninstall.dat
-  // could not be written whole. Neither the registration nor the links were
-  // written.
+  // Either mode: the install is not whole. A payload file could not be written
+  // or was not there as written at the end, or uninstall.dat could not be
+  // written whole; install.log names each. Registration and links are written
+  // for the files that are there (startup/run_end.h has how each run ends).
   kPayloadIncomplete = 4,
 };
 

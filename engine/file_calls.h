@@ -32,6 +32,10 @@ enum class Point {
   kDeleteChecked,  // an entry to delete was found to be itself, not a link's target
   kReplaceAside,   // a file in the way was renamed aside, its replacement not yet made
   kRunChecked,     // a held program was found still at its path, not yet started
+  kPayloadWritten,  // a payload file was written and closed; the install's end check
+                    // (is it still that file?) comes later
+  kWorkerRecheck,   // the worker is about to judge the directory the pages or the
+                    // command line chose once more, before its first step
 };
 void Checkpoint(Point point);
 

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "engine/earlier_install.h"
+#include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/held_file.h"
 #include "engine/install_dirs.h"
@@ -140,7 +141,9 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
       DWORD error = GetLastError();
       report.error[i] = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
       ++report.failed;
+      continue;
     }
+    fileio::Checkpoint(fileio::Point::kPayloadWritten);
   }
 }
 
@@ -245,6 +248,7 @@ InstallResult RunInstall(const InstallRequest& request) {
   // the Windows directory or a text that resolves to either is never installed
   // into, and nothing later moves the install elsewhere (the removal of a tree
   // changes the current directory).
+  fileio::Checkpoint(fileio::Point::kWorkerRecheck);
   PathA chosen = request.targetDir;
   TrimTrailingBlanks(chosen);
   result.targetDir.assign(chosen);

@@ -4,16 +4,20 @@
 // environment, read once at the first call:
 //
 //   DVINSTALL_FAULTS        rules separated by ";", each one of
-//     KIND|N|ERROR[|PATTERN]  the Nth call of KIND (counted among the calls whose
+//     KIND|N|ERROR[|PATTERN[|after:POINT]]
+//                             the Nth call of KIND (counted among the calls whose
 //                             path matches PATTERN, a PathMatchSpec pattern such as
 //                             "*\dvcore.dll"; every call without one) fails with
 //                             the Win32 error ERROR. KIND is open (an existing
 //                             file or folder opened), create (a file created),
 //                             read, write, setend, flush, rename, delete, mkdir.
 //                             A failing write first writes half its bytes, as a
-//                             drive that fills up in the middle does.
+//                             drive that fills up in the middle does. With
+//                             after:POINT only the calls after the point's first
+//                             passing count.
 //     at|POINT|N|COMMAND      at the Nth passing of the point (file_calls.h's Point:
-//                             delete-checked, replace-aside, run-checked), COMMAND
+//                             delete-checked, replace-aside, run-checked,
+//                             payload-written, worker-recheck), COMMAND
 //                             runs and is waited for.
 //   DVINSTALL_FAULTS_FIRED  a file to which each rule that took effect appends a
 //                           line "KIND N PATH" or "at N POINT", so a test can tell
@@ -40,9 +44,13 @@ struct Rule {
   unsigned seen;
   DWORD error;
   wchar_t pattern[512];  // empty: every path
-  wchar_t point[64];
+  wchar_t point[64];     // at: where to run; a fault: counts only after it passed
+  bool armed;
   wchar_t command[1024];
 };
+
+constexpr const wchar_t* kPointNames[] = {L"delete-checked", L"replace-aside", L"run-checked",
+                                          L"payload-written", L"worker-recheck"};
 
 constexpr int kMaxRules = 16;
 Rule rules[kMaxRules];
@@ -98,6 +106,16 @@ bool ParseRule(const wchar_t* from, const wchar_t* to, Rule& rule) {
   rule.nth = static_cast<unsigned>(_wtoi(number));
   rule.error = static_cast<DWORD>(_wtoi(third));
   if (n >= 4 && !Field(starts[3], ends[3], rule.pattern)) return false;
+  rule.armed = true;
+  if (n >= 5) {
+    // after:POINT
+    wchar_t after[80];
+    if (!Field(starts[4], ends[4], after) || std::wcsncmp(after, L"after:", 6) != 0 ||
+        std::wcslen(after + 6) >= 64)
+      return false;
+    std::wmemcpy(rule.point, after + 6, std::wcslen(after + 6) + 1);
+    rule.armed = false;
+  }
   return rule.nth > 0 && rule.error != 0;
 }
 
@@ -155,7 +173,7 @@ DWORD Verdict(Kind kind, const wchar_t* given) {
   AcquireSRWLockExclusive(&lock);
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
-    if (rule.kind != kind) continue;
+    if (rule.kind != kind || !rule.armed) continue;
     if (rule.pattern[0] && !(given && PathMatchSpecW(path, rule.pattern))) continue;
     if (++rule.seen == rule.nth && error == 0) {
       error = rule.error;
@@ -246,7 +264,6 @@ bool MakeDirectory(const wchar_t* path) {
 
 void Checkpoint(Point point) {
   InitOnceExecuteOnce(&loaded, Load, nullptr, nullptr);
-  constexpr const wchar_t* kPointNames[] = {L"delete-checked", L"replace-aside", L"run-checked"};
   const int index = static_cast<int>(point);
   if (index < 0 || index >= static_cast<int>(sizeof(kPointNames) / sizeof(kPointNames[0]))) return;
   const wchar_t* name = kPointNames[index];
@@ -255,6 +272,7 @@ void Checkpoint(Point point) {
   AcquireSRWLockExclusive(&lock);
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
+    if (rule.kind != Kind::kAt && std::wcscmp(rule.point, name) == 0) rule.armed = true;
     if (rule.kind == Kind::kAt && std::wcscmp(rule.point, name) == 0 && ++rule.seen == rule.nth &&
         !command[0]) {
       std::wmemcpy(command, rule.command, 1024);

@@ -250,29 +250,39 @@ def link_names_file(link):
     return ntpath.basename(link["target"]).lower()
 
 
-def incomplete(p, build, d, failed, event=0, dir_w=None, present=(), autorun=False):
+def incomplete(p, build, d, failed, event=0, dir_w=None, present=(), autorun=False, gone=()):
     """Some payload files could not be written: failed is [(relative path, Windows
     error code)]; `present` names those of them that still stand there as files
-    (an earlier install's copy, held open or read-only). The rest of the payload
-    and uninstall.dat are there, install.log names each failed file; each
-    registry value and link is there exactly when the file it names is; no client
-    start; exit 4."""
+    (an earlier install's copy, held open or read-only); `gone` names files that
+    were written but were not there as written at the install's end (another
+    program deleted them). The rest of the payload and uninstall.dat are there,
+    install.log names each failed and each gone file; each registry value and link
+    is there exactly when the file it names is; no client start; exit 4."""
     s = installed(p, build, d, event=event, client=False, dir_w=dir_w)
     s.exit = ExitCode.kPayloadIncomplete
     entries = s.trees[d][0]
     names = {k.lower(): k for k in entries}
-    for rel, _ in failed:
+    for rel in [rel for rel, _ in failed] + list(gone):
         entries.pop(names.get(rel.lower(), rel), None)
-    missing = {rel.lower() for rel, _ in failed} - {rel.lower() for rel in present}
+    missing = ({rel.lower() for rel, _ in failed} - {rel.lower() for rel in present}) | \
+        {rel.lower() for rel in gone}
     lines = log_lines_uninstall_data(d, dir_w=dir_w)
     lines += [f"payload file not written: {d}\\{rel}   {err}" for rel, err in failed]
-    lines.append(f"payload incomplete: {len(failed)} of 141 files not written")
+    if failed:
+        lines.append(f"payload incomplete: {len(failed)} of 141 files not written")
     for key, name, data in registration(d, autorun):
         if value_names_file(key, name) in missing:
-            s.values.pop((32, "HKLM", key), None)
             s.value(32, "HKLM", key, name, ABSENT)
         else:
             lines += [f"value data: {data}", f"len :{len(data.encode('utf-16-le')) // 2}"]
+    # A key that is not written at all is checked as a key (below), not value by value.
+    if UNINSTALLER in missing:
+        s.values.pop((32, "HKLM", U), None)
+    if CLIENT in missing:
+        s.values.pop((32, "HKLM", MAKER), None)
+    # Checked last of all, after every step that names the files.
+    lines += [f"payload file not as written at the end: {d}\\{rel}"
+              for rel in sorted(gone, key=lambda r: payload_index(build, r))]
     s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
     if UNINSTALLER in missing:
         s.exact_keys.discard((32, "HKLM", U))

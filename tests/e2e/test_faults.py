@@ -142,7 +142,9 @@ OLD_DAT = product.uninstall_dat("旧版.lnk", "旧版云梭")
 
 
 def expect_readonly_dat(p):
+    # Without its uninstall data the product cannot be removed: incomplete.
     s = base(p, client=False)
+    s.exit = machine.ExitCode.kPayloadIncomplete
     s.file(D + r"\uninstall.dat", OLD_DAT)
     s.file(r"C:\Windows\install.log", product.install_log(D, existed=True, failure=5))
     return s
@@ -260,6 +262,92 @@ FAULT_ROWS = [
              setup=[copy_in(os.path.join("tools", "payload", "planted.exe"), PLANTED)]),
 ]
 
+# --- how a run ends: the outcome table in the silent forms ---------------------------
+
+ARGS5_CLIENT = ["/s", "x", D, "1"]
+
+
+def payload_written_at(build, rel):
+    """The passing of the point "payload-written" that follows rel's write, on an
+    empty target where every file before it is written."""
+    return product.payload_index(build, rel) + 1
+
+
+def delete_when_written(rel, pattern):
+    """The action: a program in the prefix deletes pattern (in every folder) the
+    moment rel (None: the last payload file) has been written, as a scanner or a
+    second user might; the client is asked for."""
+    def action(p, ctx, program):
+        n = payload_written_at(ctx.build, rel or product.payload(ctx.build)[-1][0])
+        command = rf"C:\windows\system32\cmd.exe /c del /s /q {pattern}"
+        return p.wine(program, ARGS5_CLIENT, faults(f"at|payload-written|{n}|{command}"))
+    return action
+
+
+def expect_client_deleted(p):
+    # "Complete" is what stands at the end: drovan.exe is gone, so the product
+    # has no maker key and no client links, install.log says so, and the client
+    # that was asked for is not started.
+    s = incomplete(p, [], gone=["drovan.exe"])
+    s.fired = [("at", payload_written_at(p.rig.build, "drovan.exe"), "payload-written")]
+    return s
+
+
+def expect_libraries_deleted(p):
+    last = product.payload(p.rig.build)[-1][0]
+    dlls = [rel for rel, _, _ in product.payload(p.rig.build) if rel.lower().endswith(".dll")]
+    s = incomplete(p, [], gone=dlls)
+    # The client was written by this run and is still that file: it starts.
+    s.rule("client drovan.exe", product.is_client(D), 1)
+    s.fired = [("at", payload_written_at(p.rig.build, last), "payload-written")]
+    return s
+
+
+def expect_incomplete_client_started(p):
+    # A file held open elsewhere could not be replaced; the client this run wrote
+    # is there as written, and the run asked for it: it starts, and the run says
+    # the install is incomplete.
+    s = incomplete(p, [("dvcore.dll", 32)], present=["dvcore.dll"])
+    s.file(D + r"\dvcore.dll", b"locked by another program")
+    s.rule("client drovan.exe", product.is_client(D), 1)
+    return s
+
+
+def expect_held_client_not_started(p):
+    # The earlier client is held: this run did not write it, so it does not start it.
+    s = expect_held_client(p)
+    s.rule("client drovan.exe", product.is_client(D), 0)
+    return s
+
+
+def expect_dat_folder(p):
+    # A folder stands where uninstall.dat belongs: without its uninstall data the
+    # product cannot be removed, so the install is incomplete.
+    s = base(p, client=False)
+    s.exit = machine.ExitCode.kPayloadIncomplete
+    s.file(D + r"\uninstall.dat", ("dir",))
+    s.file(r"C:\Windows\install.log", product.install_log(D, failure=5, existed=True))
+    return s
+
+
+OUTCOME_ROWS = [
+    Scenario("drovan.exe deleted right after it was written: exit 4, no client though asked",
+             ARGS5_CLIENT, expect_client_deleted, installer=FAULTS_INSTALLER,
+             action=delete_when_written("drovan.exe", r"C:\Faults\DroVan\drovan.exe")),
+    Scenario("every library deleted after the last file: exit 4, each named, the client starts",
+             ARGS5_CLIENT, expect_libraries_deleted, installer=FAULTS_INSTALLER,
+             action=delete_when_written(None, r"C:\Faults\DroVan\*.dll")),
+    Scenario("a payload file held open, the client asked for: exit 4, the client starts",
+             ARGS5_CLIENT, expect_incomplete_client_started,
+             setup=[plant(write_file(D + r"\dvcore.dll", b"locked by another program")),
+                    hold_open(D + r"\dvcore.dll")]),
+    Scenario("the earlier client held open, the client asked for: exit 4, not started",
+             ARGS5_CLIENT, expect_held_client_not_started,
+             setup=[earlier_install(ARGS5), hold_open(D + r"\drovan.exe")]),
+    Scenario("a folder where uninstall.dat belongs: exit 4", ARGS5, expect_dat_folder,
+             setup=[plant(("mkdir", D + r"\uninstall.dat\x"))]),
+]
+
 SCENARIOS = [
     Scenario("locked and read-only files stay, the rest installs, exit 4", ARGS5, expect_unwritable,
              setup=[plant(write_file(LOCKED, b"locked by another program"),
@@ -288,11 +376,11 @@ SCENARIOS = [
              expect_missing_event, setup=[plant(("mkdir", D + r"\eventpost.exe"))]),
     Scenario("install.log cannot be opened: registration and uninstall data still written",
              ARGS5, expect_no_log, setup=[plant(("mkdir", r"C:\Windows\install.log"))]),
-    Scenario("read-only uninstall.dat: install.log says so, the rest installs", ARGS5,
+    Scenario("read-only uninstall.dat: install.log says so, the rest installs, exit 4", ARGS5,
              expect_readonly_dat,
              setup=[plant(write_file(D + r"\uninstall.dat", OLD_DAT)),
                     read_only(D + r"\uninstall.dat")]),
-] + FAULT_ROWS
+] + FAULT_ROWS + OUTCOME_ROWS
 
 if __name__ == "__main__":
     sys.exit(machine.main("failures during the install", SCENARIOS))

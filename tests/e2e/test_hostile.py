@@ -472,6 +472,8 @@ def folder_marker(p, s):
     file that cannot be created."""
     s.file(USER_DIR + r"\uninstall.dat", ("dir",))
     s.file(r"C:\Windows\install.log", product.install_log(USER_DIR, failure=5, existed=True))
+    # Without uninstall data the product cannot be removed: incomplete.
+    s.exit = INCOMPLETE
 
 
 folder_marker_expect = installed_keeping(USER_DIR, USER_FILES, folder_marker)
@@ -548,6 +550,8 @@ def dat_link_kept_expect(p):
     s = product.installed(p, p.rig.build, D, client=False)
     s.file(D + r"\uninstall.dat", PRESENT)
     s.file(r"C:\Windows\install.log", product.install_log(D, failure=1920, existed=True))
+    # Without uninstall data the product cannot be removed: incomplete.
+    s.exit = INCOMPLETE
     return with_canaries(s)
 
 

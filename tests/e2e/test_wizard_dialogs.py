@@ -10,12 +10,14 @@ import time
 import product
 import winerig
 import wizard as wz
+import machine
 from machine import ABSENT, ExitCode
 from wizard import DIALOG_ONE, DIALOG_TWO, L, QUIT
 
 PROMPT = "安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
 ALREADY = "云梭国际版安装程序已经在运行\n只能运行一个"
 NO_WORKER = "无法开始安装\n请关闭其他程序后重新运行安装程序"
+REFUSED = "安装路径不存在\n请设置安装路径"
 
 
 def untouched(ctx, cancels, starts=1):
@@ -176,6 +178,32 @@ def worker_not_started(ctx):
     return s, rc
 
 
+def refused_by_worker(ctx):
+    # The directory the welcome window accepted cannot be judged when the worker
+    # looks at it again before its first step (the test build fails that open with
+    # access denied, as for a directory changed in between): the progress page
+    # says so and the run ends with 2, as a silent one would; nothing is written.
+    exe = os.path.join(ctx.build, machine.FAULTS_INSTALLER)
+    d = product.default_dir(ctx.p)
+    w = ctx.start(installer=exe, env=machine.faults(f"open|1|5|{d}|after:worker-recheck"))
+    page = w.page()
+    w.click(page, wz.WELCOME["quick"])
+    dlg = w.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE and wz.dialog_text(x) == REFUSED,
+                     "the message of a directory the worker refused", timeout=60)
+    buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
+    ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
+    ctx.expect(not any(wz.size(x) == wz.FINISH_SIZE for x in w.windows()),
+               "a finish window after a refused directory")
+    w.click(dlg, DIALOG_ONE["continue"])
+    rc = w.wait_exit(30)
+    s = product.nothing_installed(ctx.p, d, reporter=None)
+    s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
+    s.reporter_copies = None
+    s.exit = ExitCode.kTargetRefused
+    s.fired = [("open", 1, d)]
+    return s, rc
+
+
 SCENARIOS = [
     ("quit dialog: keys leave it open, continue goes on, quit ends with 0", quit_dialog),
     ("running client, Yes: closed with wParam 1, install goes on", running_client_yes),
@@ -184,6 +212,8 @@ SCENARIOS = [
     ("second instance: message, exit 1; a silent run is not blocked", second_instance),
     ("a worker that cannot be started: the progress page says so, exit 3; silent exit 3",
      worker_not_started),
+    ("the worker refuses the directory the page accepted: the message, exit 2",
+     refused_by_worker),
 ]
 
 if __name__ == "__main__":

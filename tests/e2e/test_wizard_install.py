@@ -176,8 +176,8 @@ INCOMPLETE = "部分文件未能写入，安装不完整\n详情见 C:\\Windows\
 def held_client(ctx):
     # An earlier install whose client is still held open (it still runs though
     # the user agreed to close it): every other file is new, the page says some
-    # could not be written, then the finish window ends the run as after any
-    # install; the product stays registered and linked.
+    # could not be written, then the finish window ends the run as incomplete
+    # (exit 4, as a silent run would); the product stays registered and linked.
     d = product.default_dir(ctx.p)
     rc0, _ = ctx.p.wine(ctx.installer, ["/s", "x", d.replace(" ", "?"), "0"])
     ctx.expect(rc0 == 1, f"earlier install ended with {rc0}")
@@ -202,17 +202,14 @@ def held_client(ctx):
         holder.kill()
     s = product.incomplete(ctx.p, ctx.build, d, [("drovan.exe", 32)], event=1,
                            present=["drovan.exe"])
-    s.exit = ExitCode.kFinished
+    s.exit = ExitCode.kPayloadIncomplete
     s.trees[d][0]["drovan.exe"] = next(e[1:] for e in product.payload(ctx.build)
                                        if e[0].lower() == "drovan.exe")
     s.rule("startinstall", product.is_reporter(ctx.p.facts), 2)
     s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
     s.rule("event /0 install", product.is_event(d, 0), 1)  # the earlier install
-    # The finish window does not start a client it cannot hold and check.
+    # The client this run could not write is not this run's to start.
     s.rule("client drovan.exe", product.is_client(d), 0)
-    log = s.files[r"C:\Windows\install.log"]
-    s.file(r"C:\Windows\install.log",
-           log + f"not as written, not used: {d}\\drovan.exe\r\n".encode("gbk"))
     tool = product.ICON_TOOL[ctx.p.lane]
     s.rule(f"icon animation {tool}", product.is_program(tool.lower()), 1)
     s.reporter_copies = None

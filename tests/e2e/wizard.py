@@ -478,6 +478,7 @@ def run(title, scenarios, argv=None):
                 # A state's time limit holds for the whole drive of the wizard.
                 ctx.errors += machine.check(p, state, rc, ended - started, False)
                 ctx.errors += machine.check_journal(p, state, ended)
+                ctx.errors += machine.check_fired(p, state)
         except Skip as e:
             skipped = str(e)
         except Exception:
