@@ -2,40 +2,32 @@
 
 #include "manifest/manifest.h"
 
-InstallState installState;
+void ChooseTargetDir(InstallState& state, const PathA& dir) { state.targetDir.assign(dir); }
 
-void ChooseTargetDir(const PathA& dir) { installState.targetDir.assign(dir); }
-
-InstallRequest RequestFromState(INT_PTR interactive) {
+InstallRequest RequestFromState(const InstallState& state, INT_PTR interactive) {
   InstallRequest request = {};
-  request.targetDir.assign(installState.targetDir);  // same capacity: cannot refuse
-  request.createShortcuts = installState.createShortcuts;
-  request.autorun = installState.autorun;
-  request.silent = installState.silent;
+  request.targetDir.assign(state.targetDir);  // same capacity: cannot refuse
+  request.createShortcuts = state.createShortcuts;
+  request.autorun = state.autorun;
+  request.silent = state.silent;
   request.interactive = interactive;
   return request;
 }
 
-void PublishInstallResult(const InstallResult& result) {
-  installState.targetDir.assign(result.targetDir);
-  installState.outcome = result.outcome;
-  installState.clientConfirmed = result.clientConfirmed;
-  installState.installDone.store(true, std::memory_order_release);
+void PublishInstallResult(InstallState& state, const InstallResult& result) {
+  state.targetDir.assign(result.targetDir);
+  state.outcome = result.outcome;
+  state.clientConfirmed = result.clientConfirmed;
+  state.installDone.store(true, std::memory_order_release);
 }
 
-void ResetInstallState() {
-  installState.targetDir.clear();
-  if (!installState.targetDir.assign(kManifest.defaultTargetDir)) installState.targetDir.clear();
-  installState.createShortcuts = kManifest.createShortcutsDefault;
-  installState.autorun = kManifest.autorunDefault;
-  installState.silent = false;
-  installState.outcome = InstallOutcome::kComplete;
-  installState.clientConfirmed = false;
-  installState.installDone.store(false, std::memory_order_release);
+void ResetInstallState(InstallState& state) {
+  state.targetDir.clear();
+  if (!state.targetDir.assign(kManifest.defaultTargetDir)) state.targetDir.clear();
+  state.createShortcuts = kManifest.createShortcutsDefault;
+  state.autorun = kManifest.autorunDefault;
+  state.silent = false;
+  state.outcome = InstallOutcome::kComplete;
+  state.clientConfirmed = false;
+  state.installDone.store(false, std::memory_order_release);
 }
-
-namespace {
-struct InitialState {
-  InitialState() { ResetInstallState(); }
-} initialState;
-}  // namespace

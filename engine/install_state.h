@@ -1,7 +1,9 @@
-// The one process-wide record shared by the run modes, the wizard windows and
-// the install worker. Pages write targetDir, createShortcuts and autorun only
-// before the worker starts; the worker changes only targetDir and, last of all,
-// installDone (release), which readers test with acquire.
+// The record of one run: its choices and, once the worker has published it, its
+// result. The run owns it (the silent run, or the wizard, which hands it to every
+// page) and hands it to the worker it starts. Pages write targetDir,
+// createShortcuts and autorun only before the worker starts; the worker changes
+// only targetDir, outcome and clientConfirmed and, last of all, installDone
+// (release), which readers test with acquire.
 #pragma once
 #include <atomic>
 
@@ -19,20 +21,20 @@ struct InstallState {
   std::atomic<bool> installDone;
 };
 
-extern InstallState installState;
-
 // The one way the start-up code and the pages choose the directory, before the
 // worker starts (the worker writes its final form back once, at its end).
-void ChooseTargetDir(const PathA& dir);
+void ChooseTargetDir(InstallState& state, const PathA& dir);
 
 // The worker's request from the choices the run forms and pages made.
-InstallRequest RequestFromState(INT_PTR interactive);
+InstallRequest RequestFromState(const InstallState& state, INT_PTR interactive);
 
-// The worker's result: targetDir takes its final form, then outcome, then
-// installDone (release).
-void PublishInstallResult(const InstallResult& result);
+// The worker's result: targetDir takes its final form, then outcome and
+// clientConfirmed, then installDone (release).
+void PublishInstallResult(InstallState& state, const InstallResult& result);
 
-// Puts every field back to its initial value from the manifest.
-void ResetInstallState();
+// Puts every field to its initial value from the manifest: a run starts with it.
+void ResetInstallState(InstallState& state);
 
-inline bool IsInstallDone() { return installState.installDone.load(std::memory_order_acquire); }
+inline bool IsInstallDone(const InstallState& state) {
+  return state.installDone.load(std::memory_order_acquire);
+}

@@ -302,7 +302,8 @@ InstallResult RunInstall(const InstallRequest& request) {
   return result;
 }
 
-DWORD WINAPI InstallWorker(LPVOID request) {
-  PublishInstallResult(RunInstall(*static_cast<const InstallRequest*>(request)));
+DWORD WINAPI InstallWorker(LPVOID job) {
+  const WorkerJob& work = *static_cast<const WorkerJob*>(job);
+  PublishInstallResult(*work.run, RunInstall(work.request));
   return 0;
 }

@@ -3,10 +3,11 @@
 // when no thread can be started.
 #include "engine/worker.h"
 
-bool StartInstallWorker(const InstallRequest& request, HANDLE* thread) {
+bool StartInstallWorker(const InstallRequest& request, InstallState& run, HANDLE* thread) {
   if (thread) *thread = nullptr;
-  static InstallRequest running;  // the worker reads it until it ends
-  running = request;
+  static WorkerJob running;  // the worker reads it until it ends
+  running.request = request;
+  running.run = &run;
   HANDLE started = CreateThread(nullptr, 0, InstallWorker, &running, 0, nullptr);
   if (!started) return false;
   // installDone stays the one answer; the handle only wakes a waiting caller early.

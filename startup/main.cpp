@@ -1,4 +1,4 @@
-// Entry point: chooses the silent forms or the interactive wizard.
+// Entry point: hardens the process, then hands it to the silent run or the wizard.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -6,18 +6,10 @@
 #include "base/exit_code.h"
 #include "base/system_library.h"
 #include "base/text.h"
-#include "engine/install_dirs.h"
-#include "engine/path_logic.h"
-#include "engine/install_state.h"
-#include "engine/process.h"
-#include "engine/worker.h"
-#include "manifest/manifest.h"
+#include "startup/run_form.h"
+#include "startup/silent_run.h"
 #include "winui/dpi.h"
 #include "winui/gdiplus_runtime.h"
-#include "startup/end_run.h"
-#include "startup/run_form.h"
-#include "startup/target_dir.h"
-#include "startup/usage_event.h"
 #include "winui/window_module.h"
 #include "wizard/run_wizard.h"
 
@@ -35,62 +27,6 @@ void HardenDllSearch() {
 
 bool IsSilentSwitch(const wchar_t* arg) {
   return lstrcmpiW(arg, L"/verysilent") == 0 || lstrcmpiW(arg, L"/s") == 0;
-}
-
-// The silent target argument goes into targetDir only when it fits 259 bytes of
-// code page 936, every character is representable, and the directory it names
-// may be installed into; otherwise the run ends without reporting or installing
-// anything (a cut or altered path would install elsewhere).
-bool StoreTargetArgument(const wchar_t* arg) {
-  PathA converted;
-  if (WideToGbk(arg, converted) != WideToGbkResult::kOk) return false;
-  QuestionMarksToSpaces(converted.data());
-  TrimTrailingBlanks(converted);
-  PathA full;
-  if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
-  ChooseTargetDir(converted);
-  return true;
-}
-
-// installDone is tested before every wait, and no wait is longer than 1000 ms;
-// the worker's thread handle ends a wait as soon as the worker has returned, so a
-// silent run ends with its work instead of at the next whole second. A thread
-// gone without setting installDone (or a handle that cannot be waited on) leaves
-// the plain 1000 ms sleeps.
-void WaitForWorker(HANDLE worker) {
-  while (!IsInstallDone()) {
-    if (worker && WaitForSingleObject(worker, 1000) == WAIT_TIMEOUT) continue;
-    if (IsInstallDone()) break;
-    worker = nullptr;
-    Sleep(1000);
-  }
-}
-
-// Every silent run ends through EndRun, as the wizard's do.
-[[noreturn]] void RunSilent(RunForm form, wchar_t** argv) {
-  const PathA none;
-  if (form == RunForm::kSD) {
-    ResolveDefaultTargetDir();
-    PathA full;
-    if (ResolveInstallDir(installState.targetDir.c_str(), full) != InstallDirVerdict::kAllowed)
-      EndRun(RunOutcome::kTargetRefused, false, false, false, none);
-  } else if (!StoreTargetArgument(argv[3])) {
-    EndRun(RunOutcome::kTargetRefused, false, false, false, none);
-  }
-  ReportUsageEvent(kManifest.startInstallEvent);
-  installState.autorun = false;
-  installState.silent = true;
-  INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
-  HANDLE worker = nullptr;
-  if (!StartInstallWorker(RequestFromState(parameter), &worker))
-    EndRun(RunOutcome::kWorkerNotStarted, false, false, false, none);
-  WaitForWorker(worker);
-  CloseHandle(worker);
-  const bool launch = (form == RunForm::kS6 || form == RunForm::kS5)
-                          ? ReadIntArgument(argv[4]) == 1
-                          : kManifest.launchAfterInstall;
-  EndRun(RunOutcomeOf(installState.outcome), false, launch, installState.clientConfirmed,
-         installState.targetDir);
 }
 
 }  // namespace

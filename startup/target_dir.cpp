@@ -31,16 +31,16 @@ EnvLookupResult LookupEnvironment(const char* name, PathA& value, void*) {
 }
 }  // namespace
 
-void ResolveDefaultTargetDir() {
+void ResolveDefaultTargetDir(InstallState& run) {
   PathA currentDir;
   DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(PathA::kCapacity), currentDir.data());
   bool haveCurrent = n > 0 && n < PathA::kCapacity;
-  PathA dir = installState.targetDir;
+  PathA dir = run.targetDir;
   ExpandTargetTemplate(dir, LookupEnvironment, nullptr, haveCurrent ? currentDir.c_str() : nullptr);
-  ChooseTargetDir(dir);
+  ChooseTargetDir(run, dir);
 }
 
-bool LoadPreviousInstallLocation() {
+bool LoadPreviousInstallLocation(InstallState& run) {
   RegistryKeyPath keyPath;
   // 260 bytes of data: at most 129 UTF-16 characters and the terminator.
   FixedWStr<131> data;
@@ -56,16 +56,16 @@ bool LoadPreviousInstallLocation() {
   DropTrailingBackslash(converted);
   PathA full;
   if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
-  ChooseTargetDir(converted);
+  ChooseTargetDir(run, converted);
   return true;
 }
 
-bool AcceptTargetDirPath(const wchar_t* pathW) {
-  if (installState.targetDir[1] != ':' || installState.targetDir[2] != '\\') return false;
+bool AcceptTargetDirPath(const InstallState& run, const wchar_t* pathW) {
+  if (run.targetDir[1] != ':' || run.targetDir[2] != '\\') return false;
   // Characters no file name holds are the page's own check, with its own
   // message; every other refusal is this one's.
   PathA full;
-  InstallDirVerdict verdict = ResolveInstallDir(installState.targetDir.c_str(), full);
+  InstallDirVerdict verdict = ResolveInstallDir(run.targetDir.c_str(), full);
   if (verdict != InstallDirVerdict::kAllowed && verdict != InstallDirVerdict::kIllegalCharacter)
     return false;
   return CreateDirectoryChain(pathW);

@@ -18,7 +18,8 @@ constexpr FadeTimer kFades[] = {
 };
 }  // namespace
 
-CFinishDlg::CFinishDlg() : SkinnedDialog(kTemplate, Drag::kNone, kFadeInMs, kFades) {}
+CFinishDlg::CFinishDlg(const InstallState& run)
+    : SkinnedDialog(kTemplate, Drag::kNone, kFadeInMs, kFades), run_(run) {}
 
 bool CFinishDlg::PreTranslateMessage(MSG* message) {
   return IsDialogMessageW(hwnd_, message) != FALSE;
@@ -48,8 +49,8 @@ void CFinishDlg::OnFadeEnd(UINT_PTR timerId) {
     return;
   }
   ShowWindow(hwnd_, SW_HIDE);
-  EndRun(RunOutcomeOf(installState.outcome), true, kManifest.launchAfterInstall,
-         installState.clientConfirmed, installState.targetDir);
+  EndRun(RunOutcomeOf(run_.outcome), true, kManifest.launchAfterInstall,
+         run_.clientConfirmed, run_.targetDir);
 }
 
 bool CFinishDlg::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

@@ -1,14 +1,15 @@
 // The finish window: a small picture that fades in to partial opacity, pauses,
-// fades out, starts the installed client and ends the process with exit code 0.
+// fades out and ends the run (the client started as the run's end allows).
 // It has no drag and no buttons.
 #pragma once
 #include <windows.h>
 
+#include "engine/install_state.h"
 #include "wizard/skinned_dialog.h"
 
 class CFinishDlg : public SkinnedDialog {
  public:
-  CFinishDlg();
+  explicit CFinishDlg(const InstallState& run);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
@@ -20,4 +21,6 @@ class CFinishDlg : public SkinnedDialog {
   void OnDpiChanged() override;
   void ComposeBackground(ControlSurface& surface) override;
   void OnFadeEnd(UINT_PTR timerId) override;
+
+  const InstallState& run_;
 };

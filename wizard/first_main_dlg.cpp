@@ -41,12 +41,13 @@ const wchar_t kLicenceMessage[] = L"您未选择同意许可协议\n请选择同
 wchar_t displayPath[260];  // GDI text, bounded by lstrcpynW and ShortenDisplayPath
 SIZE displayPathSize;
 
-DWORD WINAPI CustomPageThread(LPVOID welcomeWindow) {
+DWORD WINAPI CustomPageThread(LPVOID start) {
+  const auto& pageStart = *static_cast<const FirstMainDlg::CustomPageStart*>(start);
   // The folder browser of the page needs COM in a single-threaded apartment
   // on the thread that runs it.
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {
-    SecondMainDlg page(static_cast<HWND>(welcomeWindow));
+    SecondMainDlg page(pageStart.welcome, *pageStart.run);
     // The new thread has no active window: the page has no owner.
     page.DoModal(nullptr);
   }
@@ -55,7 +56,8 @@ DWORD WINAPI CustomPageThread(LPVOID welcomeWindow) {
 }
 }  // namespace
 
-FirstMainDlg::FirstMainDlg() : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades) {}
+FirstMainDlg::FirstMainDlg(InstallState& run)
+    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), run_(run) {}
 
 bool FirstMainDlg::PreTranslateMessage(MSG* message) {
   return IsDialogMessageW(hwnd_, message) != FALSE;
@@ -64,7 +66,7 @@ bool FirstMainDlg::PreTranslateMessage(MSG* message) {
 bool FirstMainDlg::OnIdle() { return false; }
 
 void FirstMainDlg::OnInitDialog() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, installState.targetDir);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, run_.targetDir);
   SizeWindow(hwnd_, 0, 0, layout::size::kPage, dpi());
   SetManifestTitle(hwnd_);
   MakeLayered(hwnd_);
@@ -90,9 +92,9 @@ void FirstMainDlg::OnInitDialog() {
                   customInstall_};
   for (HWND control : shown) ShowWindow(control, SW_SHOW);
 
-  LoadPreviousInstallLocation();
+  LoadPreviousInstallLocation(run_);
   pathCopy.clear();
-  pathCopy.assign(installState.targetDir);
+  pathCopy.assign(run_.targetDir);
   UpdateDisplayPath();
   PlaceChangePathButton();
 }
@@ -120,7 +122,7 @@ void FirstMainDlg::UpdateDisplayPath() {
   HDC dc = GetDC(hwnd_);
   HFONT font = CreateSkinFont(kFaceYaHei, dpi()(-12));
   HGDIOBJ old = SelectObject(dc, font);
-  PathW wide = TargetDirWide();
+  PathW wide = TargetDirWide(run_);
   lstrcpynW(displayPath, wide.c_str(), 260);
   GetTextExtentPoint32W(dc, displayPath, lstrlenW(displayPath), &displayPathSize);
   while (displayPathSize.cx > dpi()(kPathMax)) {
@@ -167,7 +169,7 @@ void FirstMainDlg::EraseBackground(HDC dc) {
 void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
   if (wParam != 0) {
     // Back from the custom page: a directory chosen there is discarded.
-    ChooseTargetDir(pathCopy);
+    ChooseTargetDir(run_, pathCopy);
     UpdateDisplayPath();
     InvalidateRect(hwnd_, nullptr, TRUE);
     PlaceChangePathButton();
@@ -181,14 +183,14 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
 }
 
 void FirstMainDlg::QuickInstall() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, installState.targetDir);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, run_.targetDir);
   if (licenceBox_.checkState == 0) {
     ShowSkinnedMessage(kLicenceMessage, MB_OK, GetActiveWindow());
     return;
   }
-  PathW dir = TargetDirWide();
+  PathW dir = TargetDirWide(run_);
   // The same judgement as every other form: no drive root, no Windows directory.
-  if (installState.targetDir.empty() || dir.empty() || !AcceptTargetDirPath(dir.c_str())) {
+  if (run_.targetDir.empty() || dir.empty() || !AcceptTargetDirPath(run_, dir.c_str())) {
     ShowSkinnedMessage(L"安装路径不存在\n请设置安装路径", MB_OK, GetActiveWindow());
     return;
   }
@@ -198,10 +200,10 @@ void FirstMainDlg::QuickInstall() {
     return;
   }
   ReportUsageEvent(kManifest.quickInstallEvent);
-  installState.autorun = false;
+  run_.autorun = false;
   StartFade(kFadeOutHideTimer);
   // The welcome window fades away inside the progress page's modal loop.
-  ThirdMainDlg progress;
+  ThirdMainDlg progress(run_);
   progress.DoModal(GetActiveWindow());
 }
 
@@ -211,8 +213,9 @@ void FirstMainDlg::ChangePath() {
     return;
   }
   StartFade(kFadeOutHideTimer2);
-  installState.autorun = true;
-  HANDLE thread = CreateThread(nullptr, 0, CustomPageThread, hwnd_, 0, nullptr);
+  run_.autorun = true;
+  customPageStart_ = {hwnd_, &run_};
+  HANDLE thread = CreateThread(nullptr, 0, CustomPageThread, &customPageStart_, 0, nullptr);
   if (thread) {
     CloseHandle(thread);
     return;

@@ -11,6 +11,7 @@
 #include "controls/text_button.h"
 #include "wizard/skinned_dialog.h"
 #include "winui/message_loop.h"
+#include "engine/install_state.h"
 
 // The custom page's back notification: WM_SHOWWINDOW with this first parameter
 // and the page's position in the second.
@@ -20,7 +21,13 @@ class FirstMainDlg : public SkinnedDialog,
                      public winui::MessageFilter,
                      public winui::IdleHandler {
  public:
-  FirstMainDlg();
+  explicit FirstMainDlg(InstallState& run);
+
+  // What the custom page's thread is given: this window and the run's record.
+  struct CustomPageStart {
+    HWND welcome;
+    InstallState* run;
+  };
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
@@ -41,6 +48,8 @@ class FirstMainDlg : public SkinnedDialog,
   void UpdateDisplayPath();
   void PlaceChangePathButton();
 
+  InstallState& run_;
+  CustomPageStart customPageStart_ = {};
   PathA pathCopy;
   CAlphaImage logo_;
   CAlphaImage notice_;

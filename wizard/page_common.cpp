@@ -22,9 +22,9 @@ void SetManifestTitle(HWND window) {
   SetWindowTextW(window, title.c_str());
 }
 
-PathW TargetDirWide() {
+PathW TargetDirWide(const InstallState& run) {
   PathW wide;
-  if (!GbkToWide(installState.targetDir.c_str(), wide)) wide.clear();
+  if (!GbkToWide(run.targetDir.c_str(), wide)) wide.clear();
   return wide;
 }
 

@@ -5,6 +5,7 @@
 #include "base/fixed_str.h"
 #include "controls/check_button.h"
 #include "controls/png_button.h"
+#include "engine/install_state.h"
 #include "winui/dpi.h"
 #include "wizard_layout.h"
 
@@ -13,7 +14,7 @@ void SetWindowIcons(HWND window);
 // The manifest's title string as the window title.
 void SetManifestTitle(HWND window);
 // targetDir as UTF-16 (empty when it does not convert).
-PathW TargetDirWide();
+PathW TargetDirWide(const InstallState& run);
 
 // Clickable controls are created with SS_NOTIFY; pictures without, so that a
 // press on them reaches the page and drags it.

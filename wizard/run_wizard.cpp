@@ -11,7 +11,11 @@
 #include "winui/window_module.h"
 
 int RunWizard(LPWSTR, int nCmdShow) {
-  ResolveDefaultTargetDir();
+  // The run's record: every page and the worker are handed it. The process ends in
+  // the wizard's windows (EndRun) while this frame is alive, so it outlives them all.
+  InstallState run;
+  ResetInstallState(run);
+  ResolveDefaultTargetDir(run);
   // The handle stays open for the life of the process: it is the guard.
   HANDLE mutex = CreateMutexW(nullptr, FALSE, L"OnlyOne_BrightHollow");
   if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -23,7 +27,7 @@ int RunWizard(LPWSTR, int nCmdShow) {
 
   winui::MessageLoop loop;
   winui::windowModule.AddMessageLoop(&loop);
-  auto* welcome = new (std::nothrow) FirstMainDlg;
+  auto* welcome = new (std::nothrow) FirstMainDlg(run);
   if (!welcome || !welcome->Create(nullptr)) {
     delete welcome;
     winui::windowModule.RemoveMessageLoop();

@@ -61,8 +61,8 @@ void ConvertWithReplacement(const wchar_t* text, PathA& out) {
 }
 }  // namespace
 
-SecondMainDlg::SecondMainDlg(HWND welcome)
-    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), welcome_(welcome) {}
+SecondMainDlg::SecondMainDlg(HWND welcome, InstallState& run)
+    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), welcome_(welcome), run_(run) {}
 
 SecondMainDlg::~SecondMainDlg() {
   if (editFont_) DeleteObject(editFont_);
@@ -123,7 +123,7 @@ void SecondMainDlg::ComposeBackground(ControlSurface& surface) {
 }
 
 void SecondMainDlg::ShowTargetDir() {
-  PathW wide = TargetDirWide();
+  PathW wide = TargetDirWide(run_);
   SetWindowTextW(pathEdit_, wide.c_str());
 }
 
@@ -131,7 +131,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
   const bool enter = form == StartForm::kEnter;
   if (AskToCloseRunningClient(ClientCheckForm::kCustomPage, ShowSkinnedMessage))
     EndRun(enter ? RunOutcome::kDeclinedOnEnter : RunOutcome::kClientPromptExit, true, false,
-           false, installState.targetDir);
+           false, run_.targetDir);
 
   wchar_t editText[260] = L"";  // API out-buffer
   GetWindowTextW(pathEdit_, editText, 260);
@@ -145,7 +145,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
     DropTrailingBackslashLong(dir);
   else
     DropTrailingBackslash(dir);
-  ChooseTargetDir(dir);
+  ChooseTargetDir(run_, dir);
 
   HWND owner = GetActiveWindow();
   if (PathFileExistsW(editText) &&
@@ -159,7 +159,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
     return true;
   };
   auto unreachable = [&] {
-    if (AcceptTargetDirPath(editText) && !dir.empty()) return false;
+    if (AcceptTargetDirPath(run_, editText) && !dir.empty()) return false;
     ShowSkinnedMessage(kNoPathMessage, MB_OK, owner);
     return true;
   };
@@ -170,10 +170,10 @@ void SecondMainDlg::StartInstall(StartForm form) {
                        MB_OK, owner);
     return;
   }
-  installState.createShortcuts = quickLaunch_.checkState != 0;
-  installState.autorun = autorun_.checkState != 0;
+  run_.createShortcuts = quickLaunch_.checkState != 0;
+  run_.autorun = autorun_.checkState != 0;
   StartFade(kFadeOutHideTimer);
-  ThirdMainDlg progress;
+  ThirdMainDlg progress(run_);
   progress.DoModal(GetActiveWindow());
 }
 
@@ -197,7 +197,7 @@ void SecondMainDlg::Browse() {
     // with the directory name, is refused; targetDir keeps what it held.
     ok = ok && (EndsWithSeparator(path.c_str()) || path.append('\\')) && path.append(name);
     if (ok) {
-      ChooseTargetDir(path);
+      ChooseTargetDir(run_, path);
     } else {
       ShowSkinnedMessage(kNoPathMessage, MB_OK, GetActiveWindow());
     }

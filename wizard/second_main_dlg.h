@@ -7,11 +7,12 @@
 #include "controls/alpha_image.h"
 #include "controls/check_button.h"
 #include "controls/png_button.h"
+#include "engine/install_state.h"
 #include "wizard/skinned_dialog.h"
 
 class SecondMainDlg : public SkinnedDialog {
  public:
-  explicit SecondMainDlg(HWND welcome);
+  SecondMainDlg(HWND welcome, InstallState& run);
   ~SecondMainDlg() override;
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -43,4 +44,5 @@ class SecondMainDlg : public SkinnedDialog {
   CCheckButton quickLaunch_;
   CCheckButton autorun_;
   HWND welcome_;
+  InstallState& run_;
 };

@@ -2,7 +2,6 @@
 
 #include "controls/accessible.h"
 #include "controls/window_effects.h"
-#include "engine/install_state.h"
 #include "startup/end_run.h"
 #include "wizard/wizard_logic.h"
 
@@ -78,7 +77,7 @@ void SkinnedDialog::OnFadeTick(const FadeTimer& fade) {
   }
   if (!FadeTimerTick(hwnd_, fadeStep, fade.id, fade.curve, end)) return;
   if (fade.finish == FadeFinish::kEndProcess)
-    EndRun(RunOutcome::kQuitConfirmed, true, false, false, installState.targetDir);
+    EndRun(RunOutcome::kQuitConfirmed, true, false, false, PathA());
   OnFadeEnd(fade.id);
 }
 

@@ -28,7 +28,8 @@ constexpr RECT kTrack = progress::kBarTrack.rect;
 constexpr SIZE kRunner = layout::size::kRunner;
 }  // namespace
 
-ThirdMainDlg::ThirdMainDlg() : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades) {}
+ThirdMainDlg::ThirdMainDlg(InstallState& run)
+    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), run_(run) {}
 
 void ThirdMainDlg::BuildBarPicture(ControlSurface& picture, WORD id, int width) {
   if (!picture.Create(nullptr, width, dpi()(kRunner.cy))) return;
@@ -58,7 +59,7 @@ void ThirdMainDlg::OnInitDialog() {
   percent_.Create(hwnd_, dpi.Rect(progress::kPercent.rect), progress::kPercent.name,
                   kPictureVisible, 0, progress::kPercent.id, nullptr, dpi);
   percent_.SetPercent(0);
-  workerStarted_ = StartInstallWorker(RequestFromState(1));
+  workerStarted_ = StartInstallWorker(RequestFromState(run_, 1), run_, nullptr);
   animation_.animX = 0;
 }
 
@@ -99,7 +100,7 @@ void ThirdMainDlg::DrawBar() {
 }
 
 void ThirdMainDlg::AnimationTick() {
-  ProgressAnimation::Tick tick = animation_.Step(IsInstallDone());
+  ProgressAnimation::Tick tick = animation_.Step(IsInstallDone(run_));
   if (tick.finish) {
     ShowWindow(endCap_, SW_SHOW);
     DrawBar();
@@ -108,14 +109,14 @@ void ThirdMainDlg::AnimationTick() {
     // What went wrong is told first (run_end.h's table). A directory the worker
     // refused ends the run here; files missing at the end go on to the finish
     // window, which ends the run as incomplete.
-    const RunOutcome outcome = RunOutcomeOf(installState.outcome);
-    const RunEnd end = RunEndFor(outcome, true, installState.clientConfirmed);
+    const RunOutcome outcome = RunOutcomeOf(run_.outcome);
+    const RunEnd end = RunEndFor(outcome, true, run_.clientConfirmed);
     if (end.message == RunMessage::kTargetRefused)
       ShowSkinnedMessage(kTargetRefusedMessage, MB_OK, hwnd_);
     else if (end.message == RunMessage::kIncomplete)
       ShowSkinnedMessage(kIncompleteMessage, MB_OK, hwnd_);
     if (outcome == RunOutcome::kTargetRefused)
-      EndRun(outcome, true, false, false, installState.targetDir);
+      EndRun(outcome, true, false, false, run_.targetDir);
     StartFade(kFadeOutHideTimer);
     DrawBar();
     return;
@@ -135,13 +136,13 @@ void ThirdMainDlg::OnFadeEnd(UINT_PTR timerId) {
       // Nothing will ever finish: the page says so instead of holding at 94 %,
       // and the run ends as a silent one would.
       ShowSkinnedMessage(kWorkerNotStartedMessage, MB_OK, hwnd_);
-      EndRun(RunOutcome::kWorkerNotStarted, true, false, false, installState.targetDir);
+      EndRun(RunOutcome::kWorkerNotStarted, true, false, false, run_.targetDir);
       return;
     }
     SetTimer(hwnd_, kAnimationTimer, 30, nullptr);
   } else if (timerId == kFadeOutHideTimer) {
     // The page stays underneath, fully transparent, until the process ends.
-    CFinishDlg finish;
+    CFinishDlg finish(run_);
     finish.DoModal(GetActiveWindow());
   }
 }

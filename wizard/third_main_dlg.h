@@ -8,12 +8,13 @@
 #include "controls/control_surface.h"
 #include "controls/normal_image.h"
 #include "controls/percent_static.h"
+#include "engine/install_state.h"
 #include "wizard/skinned_dialog.h"
 #include "wizard/wizard_logic.h"
 
 class ThirdMainDlg : public SkinnedDialog {
  public:
-  ThirdMainDlg();
+  explicit ThirdMainDlg(InstallState& run);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
@@ -47,4 +48,5 @@ class ThirdMainDlg : public SkinnedDialog {
   // The runner as last drawn: a tick that moves nothing draws nothing.
   int drawnX_ = -1;
   int drawnFrame_ = -1;
+  InstallState& run_;
 };

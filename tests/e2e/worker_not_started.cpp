@@ -3,7 +3,7 @@
 // memory or address space, so the run modes' answer to that can be driven.
 #include "engine/worker.h"
 
-bool StartInstallWorker(const InstallRequest&, HANDLE* thread) {
+bool StartInstallWorker(const InstallRequest&, InstallState&, HANDLE* thread) {
   if (thread) *thread = nullptr;
   SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return false;

@@ -173,6 +173,8 @@ TEST(DeleteDirectoryTree, RemovesNestedTreesAndLeavesDriveCCurrent) {
 }
 
 TEST(ResolveDefaultTargetDir, UsesTheProcessEnvironmentAndCurrentDirectory) {
+  InstallState run;
+  ResetInstallState(run);
   char saved[600];
   DWORD had = GetEnvironmentVariableA("PROGRAMFILES", saved, sizeof(saved));
   struct Case {
@@ -187,10 +189,10 @@ TEST(ResolveDefaultTargetDir, UsesTheProcessEnvironmentAndCurrentDirectory) {
   };
   for (const Case& c : cases) {
     SetEnvironmentVariableA("PROGRAMFILES", c.value);
-    installState.targetDir.clear();
-    ASSERT_TRUE(installState.targetDir.assign(c.templ));
-    ResolveDefaultTargetDir();
-    EXPECT_STREQ(installState.targetDir.c_str(), c.expected) << c.templ;
+    run.targetDir.clear();
+    ASSERT_TRUE(run.targetDir.assign(c.templ));
+    ResolveDefaultTargetDir(run);
+    EXPECT_STREQ(run.targetDir.c_str(), c.expected) << c.templ;
   }
   SetEnvironmentVariableA("PROGRAMFILES", had ? saved : nullptr);
 
@@ -207,24 +209,23 @@ TEST(ResolveDefaultTargetDir, UsesTheProcessEnvironmentAndCurrentDirectory) {
   std::wstring longValue = L"C:\\" + std::wstring(300, L'x');
   for (const WideCase& c : wideCases) {
     SetEnvironmentVariableW(L"PROGRAMFILES", c.value);
-    installState.targetDir.clear();
-    ASSERT_TRUE(installState.targetDir.assign("{PROGRAMFILES}/DroVan_Intl"));
-    ResolveDefaultTargetDir();
-    EXPECT_STREQ(installState.targetDir.c_str(), c.expected);
+    run.targetDir.clear();
+    ASSERT_TRUE(run.targetDir.assign("{PROGRAMFILES}/DroVan_Intl"));
+    ResolveDefaultTargetDir(run);
+    EXPECT_STREQ(run.targetDir.c_str(), c.expected);
   }
   SetEnvironmentVariableW(L"PROGRAMFILES", longValue.c_str());
-  installState.targetDir.clear();
-  ASSERT_TRUE(installState.targetDir.assign("{PROGRAMFILES}/DroVan_Intl"));
-  ResolveDefaultTargetDir();
-  EXPECT_STREQ(installState.targetDir.c_str(), "C:\\program files\\drovan");
+  run.targetDir.clear();
+  ASSERT_TRUE(run.targetDir.assign("{PROGRAMFILES}/DroVan_Intl"));
+  ResolveDefaultTargetDir(run);
+  EXPECT_STREQ(run.targetDir.c_str(), "C:\\program files\\drovan");
   SetEnvironmentVariableA("PROGRAMFILES", had ? saved : nullptr);
 
   SetCurrentDirectoryA("C:\\windows");
-  installState.targetDir.clear();
-  ASSERT_TRUE(installState.targetDir.assign("Games\\DroVan"));
-  ResolveDefaultTargetDir();
-  EXPECT_STREQ(installState.targetDir.c_str(), "C:\\windows\\Games\\DroVan");
-  ResetInstallState();
+  run.targetDir.clear();
+  ASSERT_TRUE(run.targetDir.assign("Games\\DroVan"));
+  ResolveDefaultTargetDir(run);
+  EXPECT_STREQ(run.targetDir.c_str(), "C:\\windows\\Games\\DroVan");
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ void SetLocation(DWORD type, const void* data, DWORD size) {
 }
 
 TEST(LoadPreviousInstallLocation, ProposesOnlyWhatFitsAndMayBeInstalledInto) {
+  InstallState run;
   std::wstring c129 = L"C:\\" + std::wstring(126, L'a');
   std::wstring c130 = L"C:\\" + std::wstring(127, L'b');
   std::wstring c10000 = L"C:\\" + std::wstring(9997, L'c');
@@ -119,17 +120,16 @@ TEST(LoadPreviousInstallLocation, ProposesOnlyWhatFitsAndMayBeInstalledInto) {
   for (const Case& c : cases) {
     SetLocation(c.type, c.text.c_str(),
                 static_cast<DWORD>((c.text.size() + (c.terminator ? 1 : 0)) * sizeof(wchar_t)));
-    ResetInstallState();
-    installState.targetDir.clear();
-    ASSERT_TRUE(installState.targetDir.assign("C:\\Default"));
-    bool replaced = LoadPreviousInstallLocation();
+    ResetInstallState(run);
+    run.targetDir.clear();
+    ASSERT_TRUE(run.targetDir.assign("C:\\Default"));
+    bool replaced = LoadPreviousInstallLocation(run);
     std::string expected = c.proposed ? c.proposed : "C:\\Default";
     if (c.text == c129) expected = "C:\\" + std::string(126, 'a');
-    EXPECT_EQ(installState.targetDir.c_str(), expected) << c.text.size();
+    EXPECT_EQ(run.targetDir.c_str(), expected) << c.text.size();
     EXPECT_EQ(replaced, expected != "C:\\Default");
   }
   RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, kRegView, 0);
-  ResetInstallState();
 }
 
 std::wstring Scratch(const wchar_t* name) {

@@ -1,0 +1,72 @@
+#include "startup/silent_run.h"
+
+#include "base/text.h"
+#include "engine/install_dirs.h"
+#include "engine/install_state.h"
+#include "engine/path_logic.h"
+#include "engine/worker.h"
+#include "manifest/manifest.h"
+#include "startup/end_run.h"
+#include "startup/target_dir.h"
+#include "startup/usage_event.h"
+
+namespace {
+
+// The silent target argument goes into targetDir only when it fits 259 bytes of
+// code page 936, every character is representable, and the directory it names
+// may be installed into; otherwise the run ends without reporting or installing
+// anything (a cut or altered path would install elsewhere).
+bool StoreTargetArgument(InstallState& run, const wchar_t* arg) {
+  PathA converted;
+  if (WideToGbk(arg, converted) != WideToGbkResult::kOk) return false;
+  QuestionMarksToSpaces(converted.data());
+  TrimTrailingBlanks(converted);
+  PathA full;
+  if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
+  ChooseTargetDir(run, converted);
+  return true;
+}
+
+// installDone is tested before every wait, and no wait is longer than 1000 ms;
+// the worker's thread handle ends a wait as soon as the worker has returned, so a
+// silent run ends with its work instead of at the next whole second. A thread
+// gone without setting installDone (or a handle that cannot be waited on) leaves
+// the plain 1000 ms sleeps.
+void WaitForWorker(const InstallState& run, HANDLE worker) {
+  while (!IsInstallDone(run)) {
+    if (worker && WaitForSingleObject(worker, 1000) == WAIT_TIMEOUT) continue;
+    if (IsInstallDone(run)) break;
+    worker = nullptr;
+    Sleep(1000);
+  }
+}
+
+}  // namespace
+
+void RunSilent(RunForm form, wchar_t** argv) {
+  // The worker reads the record until the process ends, which this function does.
+  InstallState run;
+  ResetInstallState(run);
+  const PathA none;
+  if (form == RunForm::kSD) {
+    ResolveDefaultTargetDir(run);
+    PathA full;
+    if (ResolveInstallDir(run.targetDir.c_str(), full) != InstallDirVerdict::kAllowed)
+      EndRun(RunOutcome::kTargetRefused, false, false, false, none);
+  } else if (!StoreTargetArgument(run, argv[3])) {
+    EndRun(RunOutcome::kTargetRefused, false, false, false, none);
+  }
+  ReportUsageEvent(kManifest.startInstallEvent);
+  run.autorun = false;
+  run.silent = true;
+  INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
+  HANDLE worker = nullptr;
+  if (!StartInstallWorker(RequestFromState(run, parameter), run, &worker))
+    EndRun(RunOutcome::kWorkerNotStarted, false, false, false, none);
+  WaitForWorker(run, worker);
+  CloseHandle(worker);
+  const bool launch = (form == RunForm::kS6 || form == RunForm::kS5)
+                          ? ReadIntArgument(argv[4]) == 1
+                          : kManifest.launchAfterInstall;
+  EndRun(RunOutcomeOf(run.outcome), false, launch, run.clientConfirmed, run.targetDir);
+}
