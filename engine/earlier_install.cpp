@@ -6,10 +6,29 @@
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/header_record.h"
-#include "engine/install_dirs.h"
+#include "engine/path_logic.h"
+#include "engine/registry_read.h"
 #include "manifest/manifest.h"
 
 namespace {
+
+// The registered location of this product (the Uninstall entry's InstallLocation,
+// or the folder of the maker key's client path) is dir.
+bool IsRegisteredInstallDir(const wchar_t* dir) {
+  RegistryKeyPath uninstallKey;
+  PathW value;
+  if (ProductUninstallKeyPath(uninstallKey) &&
+      ReadMachineString(uninstallKey.c_str(), L"InstallLocation", value) &&
+      IsSameDir(value.c_str(), dir))
+    return true;
+  // The maker key names the client: its folder is the install directory.
+  if (!ReadMachineString(kMakerKey, L"path", value)) return false;
+  size_t n = value.length();
+  while (n > 0 && value[n - 1] != L'\\' && value[n - 1] != L'/') --n;
+  if (n == 0) return false;
+  value.truncate(n - 1);
+  return IsSameDir(value.c_str(), dir);
+}
 
 // A plain file (no folder, no link) at dir\name; handle open for reading.
 HANDLE OpenPlainFile(const wchar_t* dir, const char* name) {

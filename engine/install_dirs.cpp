@@ -6,7 +6,6 @@
 
 #include "base/text.h"
 #include "engine/final_path.h"
-#include "engine/registry_read.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -29,8 +28,8 @@ size_t LongestPathBelowDir() {
   size_t quiet = std::strlen(kManifest.quietUninstallCommand) + 2;
   return quiet > longest ? quiet : longest;
 }
-}  // namespace
-
+// Resolves text against the current directory and judges the result. On
+// kAllowed, full holds the full path (code page 936, "\" separators).
 InstallDirVerdict ResolveInstallDir(const char* text, PathA& full) {
   full.clear();
   PathW wide;
@@ -63,6 +62,7 @@ InstallDirVerdict ResolveInstallDir(const char* text, PathA& full) {
   return verdict;
 }
 
+// The forms of an allowed full path. False when a form does not fit.
 bool MakeInstallDirs(const PathA& full, InstallDirs& dirs) {
   dirs.slashed.clear();
   dirs.backslashed.clear();
@@ -78,23 +78,15 @@ bool MakeInstallDirs(const PathA& full, InstallDirs& dirs) {
   return GbkToWide(dirs.backslashed.c_str(), dirs.wide);
 }
 
-namespace {
-
-
 }  // namespace
 
-bool IsRegisteredInstallDir(const wchar_t* dir) {
-  RegistryKeyPath uninstallKey;
-  PathW value;
-  if (ProductUninstallKeyPath(uninstallKey) &&
-      ReadMachineString(uninstallKey.c_str(), L"InstallLocation", value) &&
-      IsSameDir(value.c_str(), dir))
-    return true;
-  // The maker key names the client: its folder is the install directory.
-  if (!ReadMachineString(kMakerKey, L"path", value)) return false;
-  size_t n = value.length();
-  while (n > 0 && value[n - 1] != L'\\' && value[n - 1] != L'/') --n;
-  if (n == 0) return false;
-  value.truncate(n - 1);
-  return IsSameDir(value.c_str(), dir);
+TargetDir JudgeTargetDir(const char* text) {
+  TargetDir dir = {};
+  dir.verdict = ResolveInstallDir(text, dir.full);
+  if (dir.allowed() && !MakeInstallDirs(dir.full, dir.forms)) {
+    dir.verdict = InstallDirVerdict::kTooLong;
+    dir.full.clear();
+    dir.forms = InstallDirs{};
+  }
+  return dir;
 }

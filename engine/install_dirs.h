@@ -12,14 +12,20 @@ struct InstallDirs {
                       // the base of uninstall.dat and the sales identifier file
 };
 
-// Resolves text (code page 936, after "?" to blank and trimming) against the
-// current directory and judges the result. On kAllowed, full holds the full path
-// (code page 936, "\" separators).
-InstallDirVerdict ResolveInstallDir(const char* text, PathA& full);
+// The install directory as one value: the verdict on a typed directory and, when
+// it may be installed into, its full path and every form the steps use.
+struct TargetDir {
+  InstallDirVerdict verdict;
+  PathA full;          // code page 936, "\" separators; empty unless allowed
+  InstallDirs forms;   // empty unless allowed
+  bool allowed() const { return verdict == InstallDirVerdict::kAllowed; }
+};
 
-// The three forms of an allowed full path. False when a form does not fit.
-[[nodiscard]] bool MakeInstallDirs(const PathA& full, InstallDirs& dirs);
-
-// True when the registered location of this product (the Uninstall entry's
-// InstallLocation, or the folder of the maker key's client path) is dir.
-bool IsRegisteredInstallDir(const wchar_t* dir);
+// The one judgement of a typed directory (code page 936, after "?" to blank and
+// trimming): resolved against the current directory as every later file call
+// would resolve it, judged as text and where it really leads (final_path.h), its
+// forms computed (a form that does not fit: kTooLong). Nothing is created: making
+// the folders is a step of its own. The silent forms, the pages' checks, the
+// previous location's proposal and the worker's check before its first step all
+// ask here.
+TargetDir JudgeTargetDir(const char* text);

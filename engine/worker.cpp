@@ -252,13 +252,14 @@ InstallResult RunInstall(const InstallRequest& request) {
   PathA chosen = request.targetDir;
   TrimTrailingBlanks(chosen);
   result.targetDir.assign(chosen);
-  PathA full;
-  InstallDirs dirs;
-  if (ResolveInstallDir(chosen.c_str(), full) != InstallDirVerdict::kAllowed ||
-      !MakeInstallDirs(full, dirs)) {
+  // The pages or the command line judged it already; it is judged again here, as
+  // late as possible, because it may have changed since (a folder made a link).
+  const TargetDir target = JudgeTargetDir(chosen.c_str());
+  if (!target.allowed()) {
     result.outcome = InstallOutcome::kTargetRefused;
     return result;
   }
+  const InstallDirs& dirs = target.forms;
   const bool previousInstall = HoldsPreviousInstall(dirs);
 
   RemovePreviousDesktopLinks(dirs);

@@ -21,8 +21,7 @@ bool StoreTargetArgument(InstallState& run, const wchar_t* arg) {
   if (WideToGbk(arg, converted) != WideToGbkResult::kOk) return false;
   QuestionMarksToSpaces(converted.data());
   TrimTrailingBlanks(converted);
-  PathA full;
-  if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
+  if (!JudgeTargetDir(converted.c_str()).allowed()) return false;
   ChooseTargetDir(run, converted);
   return true;
 }
@@ -50,8 +49,7 @@ void RunSilent(RunForm form, wchar_t** argv) {
   const PathA none;
   if (form == RunForm::kSD) {
     ResolveDefaultTargetDir(run);
-    PathA full;
-    if (ResolveInstallDir(run.targetDir.c_str(), full) != InstallDirVerdict::kAllowed)
+    if (!JudgeTargetDir(run.targetDir.c_str()).allowed())
       EndRun(RunOutcome::kTargetRefused, false, false, false, none);
   } else if (!StoreTargetArgument(run, argv[3])) {
     EndRun(RunOutcome::kTargetRefused, false, false, false, none);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "base/text.h"
-#include "engine/file_ops.h"
 #include "engine/install_dirs.h"
 #include "engine/install_state.h"
 #include "engine/path_logic.h"
@@ -54,19 +53,15 @@ bool LoadPreviousInstallLocation(InstallState& run) {
   if (WideToGbk(data.c_str(), converted) != WideToGbkResult::kOk) return false;
   // Trail-byte aware: "E:\DV乗" keeps its last byte 0x5C.
   DropTrailingBackslash(converted);
-  PathA full;
-  if (ResolveInstallDir(converted.c_str(), full) != InstallDirVerdict::kAllowed) return false;
+  if (!JudgeTargetDir(converted.c_str()).allowed()) return false;
   ChooseTargetDir(run, converted);
   return true;
 }
 
-bool AcceptTargetDirPath(const InstallState& run, const wchar_t* pathW) {
+bool PageAcceptsTargetDir(const InstallState& run) {
   if (run.targetDir[1] != ':' || run.targetDir[2] != '\\') return false;
   // Characters no file name holds are the page's own check, with its own
   // message; every other refusal is this one's.
-  PathA full;
-  InstallDirVerdict verdict = ResolveInstallDir(run.targetDir.c_str(), full);
-  if (verdict != InstallDirVerdict::kAllowed && verdict != InstallDirVerdict::kIllegalCharacter)
-    return false;
-  return CreateDirectoryChain(pathW);
+  const InstallDirVerdict verdict = JudgeTargetDir(run.targetDir.c_str()).verdict;
+  return verdict == InstallDirVerdict::kAllowed || verdict == InstallDirVerdict::kIllegalCharacter;
 }

@@ -6,6 +6,7 @@
 void ResolveDefaultTargetDir(InstallState& run);
 // The location an earlier install registered, when it may be installed into.
 bool LoadPreviousInstallLocation(InstallState& run);
-// The pages' judgement of run.targetDir (pathW, its UTF-16 form) before an
-// install: true when it may be installed into; its folders above it are then made.
-bool AcceptTargetDirPath(const InstallState& run, const wchar_t* pathW);
+// The pages' judgement of run.targetDir before an install: true when it may be
+// installed into (characters no file name holds are the custom page's own check,
+// with its own message). Nothing is created.
+bool PageAcceptsTargetDir(const InstallState& run);

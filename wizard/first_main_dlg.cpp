@@ -190,7 +190,10 @@ void FirstMainDlg::QuickInstall() {
   }
   PathW dir = TargetDirWide(run_);
   // The same judgement as every other form: no drive root, no Windows directory.
-  if (run_.targetDir.empty() || dir.empty() || !AcceptTargetDirPath(run_, dir.c_str())) {
+  // The folders above the directory are made once it is accepted: the free-space
+  // check below asks the drive through them.
+  if (run_.targetDir.empty() || dir.empty() || !PageAcceptsTargetDir(run_) ||
+      !CreateDirectoryChain(dir.c_str())) {
     ShowSkinnedMessage(L"安装路径不存在\n请设置安装路径", MB_OK, GetActiveWindow());
     return;
   }

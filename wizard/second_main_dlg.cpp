@@ -8,6 +8,7 @@
 #include "controls/accessible.h"
 #include "controls/skin.h"
 #include "controls/window_effects.h"
+#include "engine/file_ops.h"
 #include "engine/install_state.h"
 #include "engine/path_logic.h"
 #include "manifest/manifest.h"
@@ -159,7 +160,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
     return true;
   };
   auto unreachable = [&] {
-    if (AcceptTargetDirPath(run_, editText) && !dir.empty()) return false;
+    if (PageAcceptsTargetDir(run_) && CreateDirectoryChain(editText) && !dir.empty()) return false;
     ShowSkinnedMessage(kNoPathMessage, MB_OK, owner);
     return true;
   };

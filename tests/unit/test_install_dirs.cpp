@@ -19,7 +19,7 @@ namespace {
 const wchar_t kUninstallKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\\x4e91\x68ad\x56fd\x9645\x7248";
 
-TEST(ResolveInstallDir, JudgesTheFullPathTheSystemWouldUse) {
+TEST(JudgeTargetDir, JudgesTheFullPathTheSystemWouldUse) {
   SetCurrentDirectoryW(L"C:\\users");
   struct Case {
     const char* text;
@@ -39,9 +39,9 @@ TEST(ResolveInstallDir, JudgesTheFullPathTheSystemWouldUse) {
       {"", InstallDirVerdict::kEmpty, ""},
   };
   for (const Case& c : cases) {
-    PathA full;
-    EXPECT_EQ(ResolveInstallDir(c.text, full), c.verdict) << c.text;
-    EXPECT_STREQ(full.c_str(), c.full) << c.text;
+    const TargetDir target = JudgeTargetDir(c.text);
+    EXPECT_EQ(target.verdict, c.verdict) << c.text;
+    EXPECT_STREQ(target.full.c_str(), c.full) << c.text;
   }
   // The directory, its separator and the longest text built on it fit 259
   // bytes: with the demo release that is the install event's command line,
@@ -51,16 +51,16 @@ TEST(ResolveInstallDir, JudgesTheFullPathTheSystemWouldUse) {
   while (longest.size() < fits)
     longest += "\\" + std::string(std::min<size_t>(60, fits - 1 - longest.size()), 'L');
   ASSERT_EQ(longest.size(), fits);
-  PathA full;
-  EXPECT_EQ(ResolveInstallDir(longest.c_str(), full), InstallDirVerdict::kAllowed);
-  EXPECT_EQ(std::string(full.c_str()), longest);
-  EXPECT_EQ(ResolveInstallDir((longest + "L").c_str(), full), InstallDirVerdict::kTooLong);
-  EXPECT_EQ(ResolveInstallDir((longest + std::string(48, 'L')).c_str(), full),
+  const TargetDir fitting = JudgeTargetDir(longest.c_str());
+  EXPECT_EQ(fitting.verdict, InstallDirVerdict::kAllowed);
+  EXPECT_EQ(std::string(fitting.full.c_str()), longest);
+  EXPECT_EQ(JudgeTargetDir((longest + "L").c_str()).verdict, InstallDirVerdict::kTooLong);
+  EXPECT_EQ(JudgeTargetDir((longest + std::string(48, 'L')).c_str()).verdict,
             InstallDirVerdict::kTooLong);
   SetCurrentDirectoryW(L"C:\\");
 }
 
-TEST(MakeInstallDirs, OneSetOfFormsFromTheFullPath) {
+TEST(JudgeTargetDir, OneSetOfFormsFromTheFullPath) {
   struct Case {
     const char* full;
     const char* slashed;
@@ -74,10 +74,9 @@ TEST(MakeInstallDirs, OneSetOfFormsFromTheFullPath) {
       {"C:\\DV\x81\x5c", "C:/DV\x81\x5c/", "C:\\DV\x81\x5c", L"C:\\DV\x4e57", L"C:\\DV\x4e57"},
   };
   for (const Case& c : cases) {
-    PathA full;
-    ASSERT_TRUE(full.assign(c.full));
-    InstallDirs dirs;
-    ASSERT_TRUE(MakeInstallDirs(full, dirs)) << c.full;
+    const TargetDir target = JudgeTargetDir(c.full);
+    ASSERT_TRUE(target.allowed()) << c.full;
+    const InstallDirs& dirs = target.forms;
     EXPECT_STREQ(dirs.slashed.c_str(), c.slashed);
     EXPECT_STREQ(dirs.backslashed.c_str(), c.backslashed);
     EXPECT_STREQ(dirs.wide.c_str(), c.wide);
