@@ -106,21 +106,9 @@ bool HeldFile::StillAtItsPath() const {
   return same;
 }
 
-bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
-                     const char* commandLine, DWORD waitMs) {
-  FixedStr<1200> writable;  // CreateProcessA may write into the command line
-  if (!program.StillAtItsPath()) return false;
-  fileio::Checkpoint(fileio::Point::kRunChecked);
-  if (!writable.assign(commandLine)) return true;
-  STARTUPINFOA startup = NormalWindowStartup<STARTUPINFOA>();
-  PROCESS_INFORMATION process = {};
-  return !CreateProcessA(applicationName, writable.data(), nullptr, nullptr, FALSE,
-                         CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                         &process) ||
-         ResumeIfHeld(program, process, waitMs);
-}
+namespace {
 
-bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD waitMs) {
+bool RunHeldProgram(const HeldFile& program, const wchar_t* commandLine, DWORD waitMs) {
   FixedWStr<1200> writable;
   if (!program.StillAtItsPath()) return false;
   fileio::Checkpoint(fileio::Point::kRunChecked);
@@ -132,6 +120,14 @@ bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD 
                          CREATE_NEW_CONSOLE | CREATE_SUSPENDED, nullptr, nullptr, &startup,
                          &process) ||
          ResumeIfHeld(program, process, waitMs);
+}
+
+}  // namespace
+
+bool RunWrittenProgram(const wchar_t* path, WORD id, const wchar_t* type,
+                       const wchar_t* commandLine, DWORD waitMs) {
+  HeldFile held;
+  return held.Hold(path, id, type) && RunHeldProgram(held, commandLine, waitMs);
 }
 
 bool PayloadResourceId(const char* relative, WORD& id) {

@@ -32,15 +32,17 @@ class HeldFile {
   PathW path_;
 };
 
-// Starts a held program (as RunProcessWaitA / RunProcessWaitW do: a new
-// console, the normal show state, a bounded wait). The process is created
-// suspended and runs only when the held file is still what its path names.
-// False when it was refused for that; a program that cannot be started at all
-// is passed over, as every bounded child is.
-bool RunHeldProgramA(const HeldFile& program, const char* applicationName,
-                     const char* commandLine, DWORD waitMs);
-// A null commandLine: the program's path alone, as Windows then uses it.
-bool RunHeldProgramW(const HeldFile& program, const wchar_t* commandLine, DWORD waitMs);
+// The one way the installer runs a program it wrote (the reporter copy, the
+// event program, the icon tool, the client): path is held as the bytes of
+// resource (id, type) from the check until the process runs, which is created
+// suspended and resumed only while its path still names the held file; a new
+// console, the normal show state, at most waitMs of waiting (0: none). A null
+// commandLine: the program's path alone, as Windows then uses it. False when it
+// was not run for being another file than the one written (the caller writes
+// the install.log line, now or after the log starts afresh); a program that
+// cannot be started at all is passed over, as every bounded child is.
+bool RunWrittenProgram(const wchar_t* path, WORD id, const wchar_t* type,
+                       const wchar_t* commandLine, DWORD waitMs);
 
 // The resource id of the payload file at a relative path (letter case aside);
 // false when the payload holds no such file.

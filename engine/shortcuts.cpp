@@ -252,7 +252,6 @@ void RunIconAnimationTool(const InstallDirs& dirs) {
   if (!PayloadResourceId(tool, id) || !GbkToWide(tool, toolW) || !program.assign(dirs.wide) ||
       !program.append(L'\\') || !program.append(toolW))
     return;
-  HeldFile held;
-  if (!held.Hold(program.c_str(), id, L"IDV") || !RunHeldProgramW(held, wide.c_str(), 3000))
+  if (!RunWrittenProgram(program.c_str(), id, L"IDV", wide.c_str(), 3000))
     InstallLog().Write(LogLine::kNotAsWritten, program.c_str());
 }

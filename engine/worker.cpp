@@ -224,13 +224,12 @@ bool RunEventCommands(const InstallDirs& dirs, PathW& refused) {
     // payload's own program runs: the folder may be writable by other users.
     PathW program;
     WORD id = 0;
-    HeldFile held;
     if (!CommandProgram(dirs, list.records[i], program, id)) continue;
     // A program that is not there, or is a folder, could not be written: its
     // failure is logged with the payload's; it cannot be started either.
     DWORD attributes = GetFileAttributesW(program.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (!held.Hold(program.c_str(), id, L"IDV") || !RunHeldProgramW(held, commandW.c_str(), 3000)) {
+    if (!RunWrittenProgram(program.c_str(), id, L"IDV", commandW.c_str(), 3000)) {
       asWritten = false;
       if (!refused.assign(program)) refused.clear();
     }

@@ -52,8 +52,8 @@ void ReportUsageEvent(const char* eventText) {
   // Another program of the user's can replace the copy between the write and
   // the start (TEMP is the user's): only the reporter's own bytes run, held
   // until the process has started.
-  HeldFile reporter;
-  if (!reporter.Hold(copyPath, kReporterId, L"EXE") ||
-      !RunHeldProgramA(reporter, narrowPath.c_str(), command.c_str(), 1000))
+  FixedWStr<260> commandW;
+  if (!GbkToWide(command.c_str(), commandW)) return;
+  if (!RunWrittenProgram(copyPath, kReporterId, L"EXE", commandW.c_str(), 1000))
     InstallLog().Write(LogLine::kNotAsWritten, copyPath);
 }
