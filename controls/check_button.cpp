@@ -2,6 +2,7 @@
 
 #include "controls/accessible.h"
 #include "controls/click_notification.h"
+#include "controls/picture_sections.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
 #include "controls/skin_pictures.h"

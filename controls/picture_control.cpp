@@ -1,5 +1,6 @@
 #include "controls/picture_control.h"
 
+#include "controls/picture_sections.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
 #include "controls/skin_pictures.h"

@@ -4,7 +4,7 @@
 #include "engine/file_calls.h"
 #include "engine/image_source.h"
 #include "engine/install_log.h"
-#include "engine/path_logic.h"
+#include "engine/target/path_logic.h"
 
 #include <cwchar>
 

@@ -6,19 +6,21 @@
 #include <cwchar>
 
 #include "base/text.h"
-#include "engine/earlier_install.h"
+#include "engine/earlier/earlier_install.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
-#include "engine/held_file.h"
-#include "engine/install_dirs.h"
+#include "engine/programs/held_file.h"
+#include "engine/steps/icon_tool.h"
+#include "engine/target/install_dirs.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
-#include "engine/path_logic.h"
-#include "engine/process.h"
-#include "engine/previous_install.h"
-#include "engine/registry.h"
-#include "engine/shortcuts.h"
-#include "engine/uninstall_data.h"
+#include "engine/target/path_logic.h"
+#include "engine/programs/process.h"
+#include "engine/earlier/cleanup.h"
+#include "engine/steps/registry.h"
+#include "engine/steps/sales_id.h"
+#include "engine/steps/shortcuts.h"
+#include "engine/steps/uninstall_data.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -60,7 +62,7 @@ bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
   return true;
 }
 
-// The directory holds an earlier install of this product (engine/earlier_install.h).
+// The directory holds an earlier install of this product (engine/earlier/earlier_install.h).
 // Only then does the removal list run: in any other folder its "data/", "log/",
 // "config/" are somebody else's.
 bool HoldsPreviousInstall(const InstallDirs& dirs) { return HoldsEarlierInstall(dirs.wide.c_str()); }

@@ -65,8 +65,8 @@ const RecordList<kPayloadCount> kPayloadList = {
 };
 
 // Files only this product leaves (its uninstall data is recognised by its
-// records, engine/earlier_install.cpp); generic names such as "Uninstall.exe"
-// are left by other products too.
+// records, engine/earlier/earlier_install.cpp); generic names such as
+// "Uninstall.exe" are left by other products too.
 const char* const kPreviousInstallMarkers[] = {"drovan.exe", nullptr};
 
 }  // namespace
@@ -86,6 +86,8 @@ const InstallManifest kManifest = {
     /*launchAfterInstall*/ true,
     /*uninstallerFileName*/ "Uninstall.exe",
     /*clientFileName*/ "drovan.exe",
+    /*iconToolFileName*/ "VEZuzoz.exe",
+    /*iconTool64FileName*/ "VEZuzoz64.exe",
     /*quietUninstallCommand*/ "Uninstall.exe -s",
     /*vendorSiteAddress*/ L"https://www.drovan.example/intl/",
     /*publisher*/ L"青石网络科技股份有限公司",

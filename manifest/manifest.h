@@ -36,6 +36,8 @@ struct InstallManifest {
   bool launchAfterInstall;
   const char* uninstallerFileName;
   const char* clientFileName;  // the client program, started after an install
+  const char* iconToolFileName;    // the icon tool for 32-bit Windows
+  const char* iconTool64FileName;  // ... and for 64-bit Windows
   const char* quietUninstallCommand;
   const wchar_t* vendorSiteAddress;  // URLInfoAbout, URLUpdateInfo, HelpLink
   const wchar_t* publisher;

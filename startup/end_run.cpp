@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/text.h"
-#include "engine/process.h"
+#include "engine/programs/process.h"
 #include "manifest/manifest.h"
 
 RunOutcome RunOutcomeOf(InstallOutcome outcome) {

@@ -1,9 +1,9 @@
 #include "startup/silent_run.h"
 
 #include "base/text.h"
-#include "engine/install_dirs.h"
+#include "engine/target/install_dirs.h"
 #include "engine/install_state.h"
-#include "engine/path_logic.h"
+#include "engine/target/path_logic.h"
 #include "engine/worker.h"
 #include "manifest/manifest.h"
 #include "startup/end_run.h"

@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
-#include "engine/held_file.h"
+#include "engine/programs/held_file.h"
 #include "engine/install_log.h"
 #include "manifest/manifest.h"
 

@@ -15,6 +15,9 @@ use. The layers, each with the layers it may include (besides itself):
     startup/main.cpp                          everything: the entry point sits above
                                                every layer and only wires
 
+A layer's sub-folders (engine/target, engine/earlier, ...) belong to it. Within a
+layer no unit may reach itself again through its includes (an include circle).
+
 docs/architecture.md draws the same picture.
 Usage: check_layers.py ROOT STAMP"""
 
@@ -35,17 +38,24 @@ WIRING = {"startup/main.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
 
 
+def sources(root, layer):
+    """Every .cpp and .h of a layer, its sub-folders included, as "layer/..." paths."""
+    out = []
+    for folder, dirs, names in os.walk(os.path.join(root, layer)):
+        dirs.sort()
+        for name in sorted(names):
+            if name.endswith((".cpp", ".h")):
+                out.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+    return out
+
+
 def violations(root):
     out = []
     for layer, allowed in ALLOWED.items():
-        folder = os.path.join(root, layer)
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith((".cpp", ".h")):
-                continue
-            rel = f"{layer}/{name}"
+        for rel in sources(root, layer):
             if rel in WIRING:
                 continue
-            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
                 text = f.read()
             for target in INCLUDE.findall(text):
                 if target != layer and target in ALLOWED and target not in allowed:
@@ -53,9 +63,44 @@ def violations(root):
     return out
 
 
+UNIT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+/[^"]+)\.h"', re.M)
+
+
+def circles(root):
+    """Include circles between the units of a layer (a unit: x.h with x.cpp): a unit
+    that reaches itself again through what it includes cannot be read, tested or
+    replaced on its own."""
+    edges = {}
+    for layer in ALLOWED:
+        for rel in sources(root, layer):
+            if rel in WIRING:
+                continue
+            unit = rel.rsplit(".", 1)[0]
+            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                for target in UNIT_INCLUDE.findall(f.read()):
+                    if target != unit and target.split("/", 1)[0] == layer:
+                        edges.setdefault(unit, set()).add(target)
+    found, state = [], {}
+
+    def visit(unit, path):
+        state[unit] = "open"
+        for nxt in sorted(edges.get(unit, ())):
+            if state.get(nxt) == "open":
+                cycle = path[path.index(nxt):] + [nxt]
+                found.append("include circle: " + " -> ".join(cycle))
+            elif nxt not in state:
+                visit(nxt, path + [nxt])
+        state[unit] = "done"
+
+    for unit in sorted(edges):
+        if unit not in state:
+            visit(unit, [unit])
+    return found
+
+
 def main():
     root, stamp = sys.argv[1], sys.argv[2]
-    found = violations(root)
+    found = violations(root) + circles(root)
     if found:
         print("layer rules broken:\n  " + "\n  ".join(found), file=sys.stderr)
         return 1

@@ -13,9 +13,6 @@
 #include "winui/message_loop.h"
 #include "engine/install_state.h"
 
-// The custom page's back notification: WM_SHOWWINDOW with this first parameter
-// and the page's position in the second.
-constexpr WPARAM WelcomeReturnMarker = 50000;
 
 class FirstMainDlg : public SkinnedDialog,
                      public winui::MessageFilter,

@@ -13,7 +13,11 @@
 void SetWindowIcons(HWND window);
 // The manifest's title string as the window title.
 void SetManifestTitle(HWND window);
-// targetDir as UTF-16 (empty when it does not convert).
+// The custom page's back notification: WM_SHOWWINDOW with this first parameter
+// and the page's position in the second.
+constexpr WPARAM WelcomeReturnMarker = 50000;
+
+// The run's targetDir as UTF-16 (empty when it does not convert).
 PathW TargetDirWide(const InstallState& run);
 
 // Clickable controls are created with SS_NOTIFY; pictures without, so that a

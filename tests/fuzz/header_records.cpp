@@ -2,8 +2,8 @@
 // unins000.dat, and the decisions taken on them.
 #include <string>
 
-#include "engine/header_record.h"
-#include "engine/path_logic.h"
+#include "engine/earlier/header_record.h"
+#include "engine/target/path_logic.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

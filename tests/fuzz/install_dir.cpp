@@ -2,7 +2,7 @@
 // of the previous-install cleanup.
 #include <string>
 
-#include "engine/path_logic.h"
+#include "engine/target/path_logic.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 # does not belong here.
 get_filename_component(DV_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 set(DV_PLATFORM_FREE_SOURCES
-  engine/path_logic.cpp
-  engine/header_record.cpp
+  engine/target/path_logic.cpp
+  engine/earlier/header_record.cpp
   engine/image_layout.cpp
   startup/run_form.cpp
   startup/run_end.cpp

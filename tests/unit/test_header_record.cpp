@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/header_record.h"
+#include "engine/earlier/header_record.h"
 
 namespace {
 

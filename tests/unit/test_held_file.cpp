@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/file_ops.h"
-#include "engine/held_file.h"
+#include "engine/programs/held_file.h"
 #include "tests/unit/read_file.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/file_ops.h"
-#include "engine/install_dirs.h"
+#include "engine/target/install_dirs.h"
 #include "engine/install_state.h"
-#include "engine/registry.h"
+#include "engine/steps/registry.h"
 #include "startup/target_dir.h"
 #include "tests/unit/read_file.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/path_logic.h"
+#include "engine/target/path_logic.h"
 #include "startup/run_form.h"
 
 namespace {

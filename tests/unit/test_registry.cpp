@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/install_log.h"
-#include "engine/registry.h"
+#include "engine/steps/registry.h"
 #include "tests/unit/read_file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/previous_install.h"
+#include "engine/earlier/cleanup.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -9,10 +9,10 @@
 #include "base/text.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
-#include "engine/header_record.h"
-#include "engine/path_logic.h"
+#include "engine/earlier/header_record.h"
+#include "engine/target/path_logic.h"
 #include "engine/registry_read.h"
-#include "engine/shortcuts.h"
+#include "engine/steps/shortcuts.h"
 
 namespace {
 

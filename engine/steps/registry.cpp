@@ -1,4 +1,4 @@
-#include "engine/registry.h"
+#include "engine/steps/registry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include "base/text.h"
 #include "engine/install_log.h"
-#include "engine/install_dirs.h"
-#include "engine/path_logic.h"
+#include "engine/target/install_dirs.h"
+#include "engine/target/path_logic.h"
 #include "manifest/manifest.h"
 
 namespace {

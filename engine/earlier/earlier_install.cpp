@@ -1,12 +1,12 @@
-#include "engine/earlier_install.h"
+#include "engine/earlier/earlier_install.h"
 
 #include <windows.h>
 
 #include "base/text.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
-#include "engine/header_record.h"
-#include "engine/path_logic.h"
+#include "engine/earlier/header_record.h"
+#include "engine/target/path_logic.h"
 #include "engine/registry_read.h"
 #include "manifest/manifest.h"
 

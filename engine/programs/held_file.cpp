@@ -1,12 +1,21 @@
-#include "engine/held_file.h"
+#include "engine/programs/held_file.h"
 
 #include <cstring>
 
 #include "engine/file_calls.h"
-#include "engine/process.h"
 #include "manifest/manifest.h"
 
 namespace {
+
+// The start-up information of every bounded child: the normal show state.
+template <typename StartupInfo>
+StartupInfo NormalWindowStartup() {
+  StartupInfo startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  return startup;
+}
 
 // The bytes of the resource: a missing one stands for an empty file.
 bool ResourceBytes(WORD id, const wchar_t* type, const unsigned char*& bytes, DWORD& size) {

@@ -1,4 +1,4 @@
-// uninstall.dat and config\subSalesID.txt in the target directory.
+// uninstall.dat in the target directory.
 #pragma once
 
 // True when uninstall.dat was written whole. False when its path does not fit,
@@ -6,4 +6,3 @@
 // not be written whole (a full drive): install.log says which, and the install
 // counts as incomplete, since without it the product cannot be removed.
 bool WriteUninstallData(const wchar_t* dir);
-bool WriteSalesIdentifier(const wchar_t* dir);

@@ -8,4 +8,3 @@ void CreateShortcut(const wchar_t* target, const wchar_t* linkPath);
 struct InstallDirs;
 void CreateStartMenuShortcuts(const InstallDirs& dirs);
 void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs);
-void RunIconAnimationTool(const InstallDirs& dirs);

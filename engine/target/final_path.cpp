@@ -1,9 +1,9 @@
-#include "engine/final_path.h"
+#include "engine/target/final_path.h"
 
 #include <windows.h>
 
 #include "base/text.h"
-#include "engine/earlier_install.h"
+#include "engine/earlier/earlier_install.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 

@@ -1,4 +1,4 @@
-#include "engine/path_logic.h"
+#include "engine/target/path_logic.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "engine/header_record.h"
+#include "engine/earlier/header_record.h"
 
 #include <cstring>
 #include <cwchar>
 
-#include "engine/path_logic.h"
+#include "engine/target/path_logic.h"
 
 namespace {
 template <size_t N>

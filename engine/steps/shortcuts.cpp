@@ -1,4 +1,4 @@
-#include "engine/shortcuts.h"
+#include "engine/steps/shortcuts.h"
 
 #include <windows.h>
 #include <lm.h>
@@ -12,10 +12,9 @@
 #include "base/text.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
-#include "engine/held_file.h"
 #include "engine/install_log.h"
-#include "engine/install_dirs.h"
-#include "engine/path_logic.h"
+#include "engine/target/install_dirs.h"
+#include "engine/target/path_logic.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -62,18 +61,6 @@ DWORD WindowsMajorVersion() {
 
 bool FileExists(const wchar_t* path) {
   return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool RunsOn64BitWindows() {
-#ifdef _WIN64
-  return true;  // a 64-bit program runs only on 64-bit Windows
-#else
-  using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  // Looked up: kernel32 of the oldest systems lacks it.
-  auto isWow64 = GetProc<IsWow64Fn>(GetModuleHandleW(L"kernel32"), "IsWow64Process");
-  BOOL wow64 = FALSE;
-  return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
-#endif
 }
 
 }  // namespace
@@ -228,30 +215,4 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
     CreateShortcut(target.c_str(), desktopLink.c_str());
   }
   if (SUCCEEDED(init)) CoUninitialize();
-}
-
-void RunIconAnimationTool(const InstallDirs& dirs) {
-  const char* dir = dirs.backslashed.c_str();
-  FixedStr<310> line32, line64;
-  auto compose = [&](FixedStr<310>& line, const char* tool) {
-    return line.append('"') && line.append(dir) && line.append('\\') && line.append(tool) &&
-           line.append("\" -install_drovan_icon_animation ") &&
-           line.append(kManifest.shortcutName);
-  };
-  bool ok32 = compose(line32, "VEZuzoz.exe");
-  bool ok64 = compose(line64, "VEZuzoz64.exe");
-  bool use64 = RunsOn64BitWindows();
-  // A line that does not fit 310 bytes is not run.
-  if (use64 ? !ok64 : !ok32) return;
-  FixedWStr<310> wide;
-  if (!GbkToWide((use64 ? line64 : line32).c_str(), wide)) return;
-  // Only the payload's own program runs, held from the check to its start.
-  const char* tool = use64 ? "VEZuzoz64.exe" : "VEZuzoz.exe";
-  PathW program, toolW;
-  WORD id = 0;
-  if (!PayloadResourceId(tool, id) || !GbkToWide(tool, toolW) || !program.assign(dirs.wide) ||
-      !program.append(L'\\') || !program.append(toolW))
-    return;
-  if (!RunWrittenProgram(program.c_str(), id, L"IDV", wide.c_str(), 3000))
-    InstallLog().Write(LogLine::kNotAsWritten, program.c_str());
 }

@@ -1,11 +1,11 @@
-#include "engine/install_dirs.h"
+#include "engine/target/install_dirs.h"
 
 #include <windows.h>
 
 #include <cstring>
 
 #include "base/text.h"
-#include "engine/final_path.h"
+#include "engine/target/final_path.h"
 #include "manifest/manifest.h"
 
 namespace {

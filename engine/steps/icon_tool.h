@@ -1,0 +1,6 @@
+// The icon tool: the product's own program that installs the client's animated
+// link icon, run once after the links are made (the wizard's quick-launch box).
+#pragma once
+
+struct InstallDirs;
+void RunIconAnimationTool(const InstallDirs& dirs);
