@@ -2,14 +2,19 @@
 """The exit-code tables that administrators read (README.md, docs/deployment.md)
 say what base/exit_code.h says: every table whose first two columns are "code" and
 "name" lists each enumerator of ExitCode exactly once, in the row of its value, and
-no code the installer does not return.
+no code the installer does not return. The deployment guide's table, the one that
+states the rules per run mode, says a code "does not occur" in a mode exactly when
+the code's own outcome table (RunEndFor, startup/run_end.h, compiled here for the
+host and asked for every outcome) gives it in no run of that mode.
 
     tests/docs/test_exit_code_tables.py --source .
 """
 import argparse
 import os
 import re
+import subprocess
 import sys
+import tempfile
 
 DOCUMENTS = ("README.md", os.path.join("docs", "deployment.md"))
 
@@ -41,6 +46,18 @@ def tables(path):
     return found
 
 
+def mode_rows(path):
+    """[(line number, code, cells)] of the exit-code table of the deployment guide."""
+    out = []
+    for _, rows in tables(path):
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        for number, code, _ in rows:
+            if re.fullmatch(r"\d+", code):
+                out.append((number, code, cells(lines[number - 1])))
+    return out
+
+
 def check_table(doc, start, rows, codes):
     errors, seen = [], {}
     values = {name: value for name, value, _ in codes}
@@ -68,6 +85,64 @@ def check_table(doc, start, rows, codes):
     return errors
 
 
+# Asks RunEndFor for every outcome in both modes; prints "silent|wizard code".
+TABLE_PROGRAM = r"""
+#include <cstdio>
+#include "startup/run_end.h"
+int main() {
+  for (int o = 0; o <= static_cast<int>(RunOutcome::kDeclinedOnEnter); ++o)
+    for (int interactive = 0; interactive < 2; ++interactive)
+      for (int confirmed = 0; confirmed < 2; ++confirmed) {
+        RunEnd end = RunEndFor(static_cast<RunOutcome>(o), interactive != 0, confirmed != 0);
+        std::printf("%s %d\n", interactive ? "wizard" : "silent", ToInt(end.code));
+      }
+}
+"""
+
+# Outcomes that a silent run never has: the wizard's own windows end them.
+WIZARD_ONLY = ("kQuitConfirmed", "kClientPromptExit", "kDeclinedOnEnter")
+
+
+def codes_by_mode(source):
+    """{"silent": {codes}, "wizard": {codes}} from the compiled outcome table."""
+    with tempfile.TemporaryDirectory() as work:
+        main_cpp = os.path.join(work, "table.cpp")
+        with open(main_cpp, "w") as f:
+            f.write(TABLE_PROGRAM)
+        exe = os.path.join(work, "table")
+        subprocess.run(["g++", "-std=c++17", "-I", source, main_cpp,
+                        os.path.join(source, "startup", "run_end.cpp"), "-o", exe], check=True)
+        out = subprocess.run([exe], capture_output=True, text=True, check=True).stdout
+    with open(os.path.join(source, "startup", "run_end.h"), encoding="utf-8") as f:
+        header = f.read()
+    names = re.findall(r"^\s*(k[A-Za-z]+),", header[header.index("enum class RunOutcome"):], re.M)
+    modes = {"silent": set(), "wizard": set()}
+    lines = out.split("\n")
+    for i, line in enumerate(l for l in lines if l):
+        mode, code = line.split()
+        outcome = names[i // 4]
+        if mode == "silent" and outcome in WIZARD_ONLY:
+            continue
+        modes[mode].add(int(code))
+    return modes
+
+
+def check_modes(doc, rows, modes):
+    """The deployment guide's "does not occur" in the silent and wizard columns."""
+    errors = []
+    for number, code, cols in rows:
+        for mode, col in (("silent", 2), ("wizard", 3)):
+            says_never = len(cols) > col and cols[col].strip().startswith("does not occur")
+            occurs = int(code) in modes[mode]
+            if says_never and occurs:
+                errors.append(f"{doc}:{number}: code {code} occurs in a {mode} run "
+                              f"(startup/run_end.h), the table says it does not")
+            if not says_never and not occurs:
+                errors.append(f"{doc}:{number}: code {code} never ends a {mode} run "
+                              f"(startup/run_end.h), the table says when it does")
+    return errors
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--source", required=True)
@@ -88,6 +163,9 @@ def main():
         for start, rows in found:
             checked += 1
             errors += check_table(doc, start, rows, codes)
+        if doc == os.path.join("docs", "deployment.md"):
+            modes = codes_by_mode(opts.source)
+            errors += check_modes(doc, mode_rows(path), modes)
     for e in errors:
         print("FAIL " + e)
     print(f"exit-code tables: {checked} tables against {len(codes)} enumerators of "
