@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "base/text.h"
-#include "engine/earlier/earlier_install.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
+#include "engine/registry_read.h"
 
 namespace {
 
@@ -55,6 +55,35 @@ bool IsWindowsDirOrBelow(const PathW& real, const char* windowsDir) {
   }
   CloseHandle(windows);
   return found;
+}
+
+// Volume and file index of the directory path leads to, every link followed.
+bool DirectoryIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE handle = OpenFollowing(path);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(handle, &info) != FALSE &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(handle);
+  return ok;
+}
+
+// A directory that is itself a link is installed into only when an
+// administrator's record says an install of this product lives where it leads:
+// the InstallLocation of its Uninstall entry under HKEY_LOCAL_MACHINE, which only
+// administrators can write, is that same directory (volume and file index, not
+// text). Files in a folder (a client, uninstall data) prove nothing: any user who
+// may add a file to a shared folder could plant them and have the elevated
+// installer clean up and overwrite another program's files through the link.
+bool LeadsToRegisteredInstall(const PathW& real) {
+  RegistryKeyPath key;
+  PathW location;
+  BY_HANDLE_FILE_INFORMATION target = {}, registered = {};
+  return ProductUninstallKeyPath(key) &&
+         ReadMachineString(key.c_str(), L"InstallLocation", location) &&
+         DirectoryIdentity(real.c_str(), target) && DirectoryIdentity(location.c_str(), registered) &&
+         target.dwVolumeSerialNumber == registered.dwVolumeSerialNumber &&
+         target.nFileIndexHigh == registered.nFileIndexHigh &&
+         target.nFileIndexLow == registered.nFileIndexLow;
 }
 
 }  // namespace
@@ -114,6 +143,6 @@ InstallDirVerdict JudgeWhereItLeads(const wchar_t* full, const char* windowsDir)
     case EntryKind::kLink:
     case EntryKind::kUnknown: break;
   }
-  return HoldsEarlierInstall(real.c_str()) ? InstallDirVerdict::kAllowed
-                                           : InstallDirVerdict::kLinkElsewhere;
+  return LeadsToRegisteredInstall(real) ? InstallDirVerdict::kAllowed
+                                        : InstallDirVerdict::kLinkElsewhere;
 }

@@ -15,6 +15,7 @@ bool FinalPathOf(const wchar_t* path, PathW& real);
 // leads: refused like its text would be when that is the Windows directory, a
 // drive root or below the Windows directory (windowsDir, code page 936); and
 // kLinkElsewhere when the directory itself exists as a link that does not lead
-// to an earlier install of this product (a link higher up, a games folder moved
-// to another drive, stays allowed).
+// to the directory this product's Uninstall entry under HKEY_LOCAL_MACHINE
+// names as its InstallLocation (a link higher up, a games folder moved to
+// another drive, stays allowed).
 InstallDirVerdict JudgeWhereItLeads(const wchar_t* full, const char* windowsDir);

@@ -128,6 +128,15 @@ def registration(d, autorun=False):
     return rows
 
 
+INNO_ID = "Inno Setup Uninstall Log (b)"
+
+
+def inno_log(app_id):
+    """An Inno Setup uninstall log's header naming app_id (this product's display
+    name makes it one of this product's earlier installs)."""
+    return INNO_ID.encode().ljust(64, b"\0") + app_id.encode("gbk").ljust(128, b"\0") + b"x" * 300
+
+
 def log_lines_uninstall_data(d, failure=None, existed=False, dir_w=None):
     lines = ["path file exit"] if existed else []
     lines.append((dir_w or d) + "\\uninstall.dat")

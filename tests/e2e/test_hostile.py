@@ -528,6 +528,27 @@ def registered_below_expect(p):
 EARLIER = r"C:\Games\Real"
 
 
+# A folder a standard user may only add files to (another vendor's, under
+# ProgramData), and what marks an earlier install of this product, planted there.
+VENDOR = r"C:\ProgramData\OtherVendor"
+VENDOR_FILES = {VENDOR + r"\config\settings.json": b"{vendor}",
+                VENDOR + r"\data\cache.bin": b"vendor data", VENDOR + r"\log\today.log": b"log",
+                VENDOR + r"\user.ini": b"[vendor]", VENDOR + r"\vcruntime140.dll": b"MZ vendor"}
+MARKERS = {"drovan.exe": b"MZ planted client", "uninstall.dat": product.uninstall_dat(),
+           "unins000.dat": product.inno_log(product.DISPLAY_NAME)}
+
+
+def vendor_kept_expect(marker):
+    # Refused before anything is reported, written or deleted: the vendor's files
+    # and the planted marker stay as they were.
+    def expect(p):
+        s = refused()(p)
+        s.files.update(VENDOR_FILES)
+        s.file(VENDOR + "\\" + marker, MARKERS[marker])
+        return s
+    return expect
+
+
 def through_link_expect(p):
     s = product.installed(p, p.rig.build, r"C:\DroVan", client=False)
     s.file(EARLIER + r"\drovan.exe", PRESENT)
@@ -708,11 +729,20 @@ def swapped_payload(state, name, d=D):
     return state
 
 
+def gone_at_end(p, name):
+    """The install.log line of a payload file that another program replaced after
+    it was written, in the payload list's spelling: the install is incomplete."""
+    rel = next(r for r, _, _ in product.payload(p.rig.build) if r.lower() == name.lower())
+    return f"payload file not as written at the end: {D}\\{rel}\r\n".encode("gbk")
+
+
 def tagcode_race_expect(p):
     s = product.installed(p, p.rig.build, D, client=False)
     swapped_payload(s, "tagcode.dll")
+    s.exit = INCOMPLETE
     s.file(r"C:\Windows\install.log", product.install_log(D) + (
-        f"not as written, not used: {D}\\tagcode.dll\r\n").encode("gbk"))
+        f"not as written, not used: {D}\\tagcode.dll\r\n").encode("gbk") +
+        gone_at_end(p, "tagcode.dll"))
     s.file(D + r"\config\subSalesID.txt", ABSENT)
     s.rule("planted library", is_planted, 0)
     return with_canaries(s)
@@ -724,7 +754,9 @@ def eventpost_race_expect(p):
     lines = product.log_lines_uninstall_data(D) + [f"not as written, not used: {D}\\EventPost.exe"]
     for _, _, data in product.registration(D):
         lines += [f"value data: {data}", f"len :{len(data.encode('utf-16-le')) // 2}"]
-    s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
+    s.exit = INCOMPLETE
+    s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk") +
+           gone_at_end(p, "eventpost.exe"))
     s.rule("event /0 install", product.is_event(D, 0), 0)
     s.rule("planted program", is_planted, 0)
     return with_canaries(s)
@@ -859,7 +891,17 @@ SCENARIOS = [
                     setup=[canaries(), plant(write_file(EARLIER + r"\uninstall.dat",
                                                         product.uninstall_dat()),
                                              write_file(EARLIER + r"\data\old.txt", b"old")),
-                           symlink(r"C:\DroVan", EARLIER)])),
+                           symlink(r"C:\DroVan", EARLIER),
+                           # Only an administrator's record says an install lives there.
+                           plant(("setsz", 32, "HKLM", product.U, "InstallLocation", EARLIER))])),
+] + [
+    lane32(Scenario(f"C:\\DroVan is a link to another vendor's folder with a planted {m}: refused",
+                    args(r"C:\DroVan"), vendor_kept_expect(m),
+                    setup=[canaries(), plant(*[write_file(k, v) for k, v in VENDOR_FILES.items()],
+                                             write_file(VENDOR + "\\" + m, MARKERS[m])),
+                           symlink(r"C:\DroVan", VENDOR)]))
+    for m in MARKERS
+] + [
     lane32(Scenario("a link higher up (C:\\Games moved elsewhere): installed", args(D),
                     link_higher_up_expect,
                     setup=[canaries(), plant(("mkdir", r"C:\Elsewhere\x")),

@@ -121,7 +121,7 @@ def setup_own_dat():
 
 # --- an Inno Setup unins000.dat next to an uninstall.dat --------------------------------
 
-INNO_ID = "Inno Setup Uninstall Log (b)"
+INNO_ID = product.INNO_ID
 INNO_DAT = (INNO_ID.encode().ljust(64, b"\0") + b"DroVanLegacy".ljust(128, b"\0")
             + bytes(range(256)) * 2)
 LEGACY_KEY = UNINSTALL + "\\DroVanLegacy"
@@ -141,10 +141,6 @@ def expect_inno(p):
     return s
 
 
-def inno_log(app_id):
-    return INNO_ID.encode().ljust(64, b"\0") + app_id.encode("gbk").ljust(128, b"\0") + b"x" * 300
-
-
 def expect_inno_marker(ours):
     """An Inno Setup log alone in the directory: the removal list runs only when
     its application id is this product's."""
@@ -157,7 +153,7 @@ def expect_inno_marker(ours):
 
 
 def setup_inno_marker(app_id):
-    return [plant(write_file(D + r"\unins000.dat", inno_log(app_id)),
+    return [plant(write_file(D + r"\unins000.dat", product.inno_log(app_id)),
                   *[write_file(f, b"planted") for f in PLANTED_IN_REMOVED_DIRS])]
 
 
