@@ -6,21 +6,22 @@
 #include <cwchar>
 
 #include "base/text.h"
+#include "engine/earlier/cleanup.h"
 #include "engine/earlier/earlier_install.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
-#include "engine/programs/held_file.h"
-#include "engine/steps/icon_tool.h"
-#include "engine/target/install_dirs.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
-#include "engine/target/path_logic.h"
+#include "engine/programs/held_file.h"
 #include "engine/programs/process.h"
-#include "engine/earlier/cleanup.h"
+#include "engine/steps/icon_tool.h"
 #include "engine/steps/registry.h"
 #include "engine/steps/sales_id.h"
 #include "engine/steps/shortcuts.h"
 #include "engine/steps/uninstall_data.h"
+#include "engine/target/directory_pins.h"
+#include "engine/target/install_dirs.h"
+#include "engine/target/path_logic.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -105,7 +106,7 @@ struct PayloadReport {
 
 constexpr DWORD kSkippedTooLong = ERROR_FILENAME_EXCED_RANGE;
 
-void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
+void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins) {
   const size_t base = dirs.slashed.length();
   ListView list = View(kManifest.payloadList);
   report.failed = 0;
@@ -132,6 +133,9 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
       folderSafe = ReplaceLinksBelow(path.c_str(), base);
       if (folderSafe && CreateDirectoryChain(path.c_str()) && !chainDone.assign(path.c_str(), folder))
         chainDone.clear();
+      // The directory itself is pinned as soon as it exists (the first file's
+      // folders make it when it did not).
+      pins.Pin(dirs.wide.c_str());
     }
     if (!folderSafe) {
       report.error[i] = ERROR_CANT_ACCESS_FILE;
@@ -261,6 +265,10 @@ InstallResult RunInstall(const InstallRequest& request) {
     return result;
   }
   const InstallDirs& dirs = target.forms;
+  // From here to the end nobody renames or deletes the directory or a folder
+  // above it (on Windows): what was judged is what is written.
+  DirectoryPins pins;
+  pins.Pin(dirs.wide.c_str());
   const bool previousInstall = HoldsPreviousInstall(dirs);
 
   RemovePreviousDesktopLinks(dirs);
@@ -268,7 +276,7 @@ InstallResult RunInstall(const InstallRequest& request) {
   if (previousInstall) ApplyRemovalList(dirs);
   Sleep(1000);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
-  ExtractPayload(dirs, payload);
+  ExtractPayload(dirs, payload, pins);
   PathW eventRefused;
   const bool eventsAsWritten = RunEventCommands(dirs, eventRefused);
 

@@ -7,11 +7,8 @@
 #include "engine/file_ops.h"
 #include "engine/registry_read.h"
 
-namespace {
-
 bool IsSeparatorW(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The length of the root of a full path: "C:\" or "\\server\share".
 size_t RootLength(const wchar_t* path) {
   if (path[0] && path[1] == L':') return IsSeparatorW(path[2]) ? 3 : 2;
   if (!IsSeparatorW(path[0]) || !IsSeparatorW(path[1])) return 0;
@@ -20,6 +17,8 @@ size_t RootLength(const wchar_t* path) {
     if (IsSeparatorW(path[i]) && ++separators == 2) break;
   return i;
 }
+
+namespace {
 
 HANDLE OpenFollowing(const wchar_t* path) {
   return fileio::Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,

@@ -348,6 +348,34 @@ OUTCOME_ROWS = [
              setup=[plant(("mkdir", D + r"\uninstall.dat\x"))]),
 ]
 
+# --- the directory and the folders above it stay where they were judged ----------------
+
+MOVED = r"C:\Faults\Moved"
+MOVED_UP = r"C:\Faults2"
+# Win32 programs in the prefix, as a second local user would run them, moving the
+# directory and then a folder above it away while the install writes there.
+MOVE_TARGET = rf"C:\windows\system32\cmd.exe /c move {D} {MOVED}"
+MOVE_ANCESTOR = rf"C:\windows\system32\cmd.exe /c move C:\Faults {MOVED_UP}"
+
+
+def expect_pinned(p):
+    # Both moves are refused: the directory and every folder above it are held
+    # without sharing deletion from the worker's judgement to its end, so the
+    # install lands, whole, where it was judged.
+    s = base(p, client=False)
+    s.file(MOVED, ABSENT)
+    s.file(MOVED_UP, ABSENT)
+    s.fired = [("at", 1, "payload-written"), ("at", 2, "payload-written")]
+    return s
+
+
+PIN_ROWS = [
+    Scenario("a program in the prefix moves the directory, then a folder above it: refused",
+             ARGS5, expect_pinned, installer=FAULTS_INSTALLER,
+             env=faults(f"at|payload-written|1|{MOVE_TARGET}",
+                        f"at|payload-written|2|{MOVE_ANCESTOR}")),
+]
+
 SCENARIOS = [
     Scenario("locked and read-only files stay, the rest installs, exit 4", ARGS5, expect_unwritable,
              setup=[plant(write_file(LOCKED, b"locked by another program"),
@@ -380,7 +408,7 @@ SCENARIOS = [
              expect_readonly_dat,
              setup=[plant(write_file(D + r"\uninstall.dat", OLD_DAT)),
                     read_only(D + r"\uninstall.dat")]),
-] + FAULT_ROWS + OUTCOME_ROWS
+] + FAULT_ROWS + OUTCOME_ROWS + PIN_ROWS
 
 if __name__ == "__main__":
     sys.exit(machine.main("failures during the install", SCENARIOS))
