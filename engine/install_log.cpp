@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <share.h>
 
+#include "base/fixed_str.h"
 #include "base/text.h"
 
 namespace {
@@ -36,6 +37,8 @@ constexpr LineFormat kFormats[] = {
     {LogLine::kPayloadGone, LineFormat::kText, "payload file not as written at the end: %s"},
     {LogLine::kNotAsWritten, LineFormat::kText, "not as written, not used: %s"},
     {LogLine::kSalesIdNotWritten, LineFormat::kText, "sales identifier not written: %s"},
+    {LogLine::kUsageEventSkipped, LineFormat::kText,
+     "usage event skipped, TEMP leads into the Windows directory: %s"},
 };
 
 const LineFormat* FindFormat(LogLine line) {
@@ -75,6 +78,38 @@ void InstallLog::Write(LogLine line, const wchar_t* text, long number) {
   if (WideToGbk(text, narrow) == WideToGbkResult::kTooLong && !narrow.assign("(text too long)"))
     narrow.clear();
   Write(line, narrow.c_str(), number);
+}
+
+namespace {
+// A run reports at most three events before its install; room for each.
+struct HeldLines {
+  static constexpr int kCapacity = 4;
+  LogLine line[kCapacity];
+  PathW text[kCapacity];
+  int count;
+};
+HeldLines held;
+SRWLOCK heldLock = SRWLOCK_INIT;
+}  // namespace
+
+void HoldLogLine(LogLine line, const wchar_t* text) {
+  AcquireSRWLockExclusive(&heldLock);
+  if (held.count < HeldLines::kCapacity) {
+    held.line[held.count] = line;
+    if (!held.text[held.count].assign(text)) held.text[held.count].clear();
+    ++held.count;
+  }
+  ReleaseSRWLockExclusive(&heldLock);
+}
+
+void WriteHeldLogLines() {
+  AcquireSRWLockExclusive(&heldLock);
+  if (held.count > 0) {
+    InstallLog log;
+    for (int i = 0; i < held.count; ++i) log.Write(held.line[i], held.text[i].c_str());
+    held.count = 0;
+  }
+  ReleaseSRWLockExclusive(&heldLock);
 }
 
 void AppendInstallLog(const wchar_t* path, long errorCode) {

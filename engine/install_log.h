@@ -31,6 +31,8 @@ enum class LogLine {
   // A program or library the installer wrote, changed before its use.
   kNotAsWritten,          // not as written, not used: <text>
   kSalesIdNotWritten,     // sales identifier not written: <text>
+  // The usage reporter.
+  kUsageEventSkipped,     // usage event skipped, TEMP leads into the Windows directory: <text>
 };
 
 // One writer's lines: opens the log for appending (or, with kStartAfresh, from
@@ -52,6 +54,12 @@ class InstallLog {
  private:
   FILE* file_;
 };
+
+// Lines of the run before the install's uninstall data step, which starts the log
+// afresh: held (at most a few; more are dropped) and written by WriteHeldLogLines
+// after it.
+void HoldLogLine(LogLine line, const wchar_t* text);
+void WriteHeldLogLines();
 
 // One line for a directory that could not be created: the path, three blanks,
 // the error code in signed decimal.

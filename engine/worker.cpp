@@ -284,6 +284,7 @@ InstallResult RunInstall(const InstallRequest& request) {
   // incomplete as a missing payload file.
   const bool complete = WriteUninstallData(dirs.wideAsGiven.c_str()) && payload.failed == 0;
   LogSkippedRecords();
+  WriteHeldLogLines();
   LogPayloadFailures(dirs, payload);
   // After the uninstall data step, which starts the log afresh.
   if (!eventsAsWritten) InstallLog().Write(LogLine::kNotAsWritten, eventRefused.c_str());

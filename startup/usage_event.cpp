@@ -6,6 +6,7 @@
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/programs/held_file.h"
+#include "engine/target/final_path.h"
 #include "engine/install_log.h"
 #include "manifest/manifest.h"
 
@@ -38,6 +39,13 @@ void ReportUsageEvent(const char* eventText) {
   wchar_t tempDir[PathW::kCapacity] = L"";  // API out-buffer
   DWORD n = GetTempPathW(static_cast<DWORD>(PathW::kCapacity), tempDir);
   if (n == 0 || n >= PathW::kCapacity) return;
+  // A TEMP that leads into the Windows directory (a junction to System32, say)
+  // would have the elevated installer create and run a file there. Only the
+  // Windows directory's own Temp folder, the TEMP of services, is taken.
+  if (PlaceInWindowsDir(tempDir) == WindowsPlace::kInside) {
+    HoldLogLine(LogLine::kUsageEventSkipped, tempDir);
+    return;
+  }
   wchar_t copyPath[MAX_PATH] = L"";  // API out-buffer: GetTempFileNameW writes MAX_PATH
   if (!GetTempFileNameW(tempDir, L"Ver", 0, copyPath)) return;
   WriteResourceToFile(kReporterId, L"EXE", copyPath, nullptr);

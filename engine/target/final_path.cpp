@@ -123,6 +123,35 @@ bool FinalPathOf(const wchar_t* path, PathW& real) {
   return (IsSeparatorW(real.last()) || real.append(L'\\')) && real.append(tail);
 }
 
+WindowsPlace PlaceInWindowsDir(const wchar_t* path) {
+  PathW real, windows, temp;
+  wchar_t windowsW[PathW::kCapacity] = L"";  // API out-buffer
+  UINT n = GetSystemWindowsDirectoryW(windowsW, static_cast<UINT>(PathW::kCapacity));
+  if (n == 0 || n >= PathW::kCapacity || !windows.assign(windowsW) ||
+      !temp.assign(windows) || !temp.append(L"\\Temp") || !FinalPathOf(path, real))
+    return WindowsPlace::kOutside;
+  BY_HANDLE_FILE_INFORMATION windowsId = {}, tempId = {};
+  const bool haveWindows = DirectoryIdentity(windows.c_str(), windowsId);
+  const bool haveTemp = DirectoryIdentity(temp.c_str(), tempId);
+  if (!haveWindows) return WindowsPlace::kOutside;
+  auto same = [](const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  };
+  // From the root down: the Windows directory, then perhaps its Temp folder.
+  WindowsPlace place = WindowsPlace::kOutside;
+  const size_t root = RootLength(real.c_str());
+  for (size_t k = root; k <= real.length(); ++k) {
+    if (k != root && k < real.length() && !IsSeparatorW(real[k])) continue;
+    PathW prefix;
+    BY_HANDLE_FILE_INFORMATION id = {};
+    if (!prefix.assign(real.c_str(), k) || !DirectoryIdentity(prefix.c_str(), id)) break;
+    if (same(id, windowsId)) place = WindowsPlace::kInside;
+    if (place == WindowsPlace::kInside && haveTemp && same(id, tempId)) return WindowsPlace::kTemp;
+  }
+  return place;
+}
+
 InstallDirVerdict JudgeWhereItLeads(const wchar_t* full, const char* windowsDir) {
   PathW real;
   // Where the path leads cannot be told: no install there.

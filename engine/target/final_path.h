@@ -15,6 +15,12 @@ size_t RootLength(const wchar_t* path);
 // when the existing part cannot be opened or the result does not fit.
 bool FinalPathOf(const wchar_t* path, PathW& real);
 
+// Where a folder really leads, against the Windows directory (compared by volume
+// and file index, every link followed): outside it, in its Temp folder or below
+// (the TEMP of services and of the SYSTEM account), or elsewhere in it.
+enum class WindowsPlace { kOutside, kTemp, kInside };
+WindowsPlace PlaceInWindowsDir(const wchar_t* path);
+
 // Judges full (a resolved full path already allowed as text) where it really
 // leads: refused like its text would be when that is the Windows directory, a
 // drive root or below the Windows directory (windowsDir, code page 936); and

@@ -406,6 +406,29 @@ def temp_expect(temp):
     return expect
 
 
+def temp_in_windows_expect(shown):
+    """TEMP leads into the Windows directory (not its Temp folder): no reporter copy
+    is made or run there, and install.log says why the event was skipped (after the
+    uninstall data lines, which start it afresh)."""
+    def expect(p):
+        s = product.installed(p, p.rig.build, D, client=False)
+        s.rule("startinstall", product.is_reporter(p.facts), 0)
+        s.reporter_copies = None
+        s.listings[SYSTEM32 + r"\Ver*.tmp"] = []
+        lines = product.log_lines_uninstall_data(D)
+        lines.append(f"usage event skipped, TEMP leads into the Windows directory: {shown}")
+        for _, _, data in product.registration(D):
+            lines += [f"value data: {data}", f"len :{len(data.encode('utf-16-le')) // 2}"]
+        s.file(r"C:\Windows\install.log", "".join(l + "\r\n" for l in lines).encode("gbk"))
+        return with_canaries(s)
+    return expect
+
+
+def temp_is(folder):
+    return plant(("setsz", 64, "HKCU", "Environment", "TEMP", folder),
+                 ("setsz", 64, "HKCU", "Environment", "TMP", folder))
+
+
 # --- where a path really leads, and what only this product leaves -----------------
 
 SYSTEM32 = r"C:\windows\system32"
@@ -970,6 +993,15 @@ SCENARIOS = [
              setup=[canaries(), plant(("mkdir", r"C:\Temp\é\x"),
                                       ("setsz", 64, "HKCU", "Environment", "TEMP", r"C:\Temp\é"),
                                       ("setsz", 64, "HKCU", "Environment", "TMP", r"C:\Temp\é"))]),
+    Scenario("TEMP is System32: no reporter copy there, the event skipped and logged", args(D),
+             temp_in_windows_expect(SYSTEM32 + "\\"), own_files=True,
+             setup=[canaries(), temp_is(SYSTEM32)]),
+    lane32(Scenario("TEMP is a link to System32: no reporter copy there, the event skipped",
+                    args(D), temp_in_windows_expect("C:\\MyTemp\\"), own_files=True,
+                    setup=[canaries(), symlink(r"C:\MyTemp", SYSTEM32), temp_is(r"C:\MyTemp")])),
+    Scenario("TEMP is the Windows Temp folder (a service's): the event reported from there",
+             args(D), temp_expect(r"C:\windows\Temp"), setup=[canaries(),
+                                                           temp_is(r"C:\windows\Temp")]),
     Scenario("TEMP pointing at a missing folder", args(D), temp_expect(None),
              setup=[canaries(), plant(("setsz", 64, "HKCU", "Environment", "TEMP", r"C:\NoTemp"),
                                       ("setsz", 64, "HKCU", "Environment", "TMP", r"C:\NoTemp"))]),
