@@ -1,24 +1,27 @@
 #include "controls/skin_pictures.h"
 
+#include "base/debug_log.h"
 #include "controls/png_resource.h"
 #include "controls/skin.h"
 #include "controls/skin_scale.h"
 
 namespace {
 struct CachedPicture {
-  DWORD thread;
+  DWORD thread;  // 0: a free slot (no thread has the id 0)
   WORD id;
   PictureForm form;
   UINT dpi;
   winui::Image image;
 };
 
-// 27 pictures in two forms for the two wizard threads at three DPIs (a window
-// moved across monitors of different scales) fit; were the table ever full, a
-// picture not yet in it is not drawn (an empty image).
+// The pictures of the threads alive now: 27 pictures in two forms for the two
+// wizard threads at three DPIs (a window moved across monitors of different
+// scales) fit. A thread that ends gives its slots back (ReleaseThreadPictures),
+// so the custom page opened again and again takes the same room. Were the table
+// ever full, a picture not yet in it is not drawn (an empty image), and that is
+// logged.
 constexpr int kCacheSize = 384;
 CachedPicture cache[kCacheSize];
-int cached = 0;
 SRWLOCK cacheLock = SRWLOCK_INIT;
 winui::Image noPicture;
 
@@ -46,30 +49,51 @@ void Decode(winui::Image& image, WORD id, PictureForm form, UINT dpi) {
     DecodeBetweenSets(image, id, set.percent, dpi);
   if (form == PictureForm::kPremultiplied) PremultiplyAlpha(&image);
 }
+
+const char* FormName(PictureForm form) {
+  return form == PictureForm::kPremultiplied ? "premultiplied" : "as decoded";
+}
 }  // namespace
 
 winui::Image& SkinPicture(WORD id, PictureForm form, UINT dpi) {
   const DWORD thread = GetCurrentThreadId();
+  CachedPicture* slot = nullptr;
   AcquireSRWLockExclusive(&cacheLock);
-  for (int i = 0; i < cached; ++i) {
-    CachedPicture& entry = cache[i];
-    if (entry.thread == thread && entry.id == id && entry.form == form &&
-        entry.dpi == dpi) {
+  for (CachedPicture& entry : cache) {
+    if (entry.thread == thread && entry.id == id && entry.form == form && entry.dpi == dpi) {
       ReleaseSRWLockExclusive(&cacheLock);
       return entry.image;
     }
+    if (!slot && entry.thread == 0) slot = &entry;
   }
-  if (cached == kCacheSize) {
+  if (!slot) {
     ReleaseSRWLockExclusive(&cacheLock);
+    // Not kept: the picture is asked for, and refused, again at the next paint.
+    DebugLog("no room for picture %u (%s, %u dpi): %d pictures of live threads", id,
+             FormName(form), dpi, kCacheSize);
     return noPicture;
   }
-  CachedPicture& slot = cache[cached++];
-  slot.thread = thread;
-  slot.id = id;
-  slot.form = form;
-  slot.dpi = dpi;
+  slot->thread = thread;
+  slot->id = id;
+  slot->form = form;
+  slot->dpi = dpi;
   ReleaseSRWLockExclusive(&cacheLock);
-  // The slot is this thread's alone from here on: decoding needs no lock.
-  Decode(slot.image, id, form, dpi);
-  return slot.image;
+  // The slot is this thread's alone from here on: decoding needs no lock. A
+  // picture that does not decode keeps its slot, empty, so it is logged once.
+  Decode(slot->image, id, form, dpi);
+  if (slot->image.IsNull())
+    DebugLog("picture %u (%s, %u dpi) not decoded: drawn blank", id, FormName(form), dpi);
+  return slot->image;
+}
+
+void ReleaseThreadPictures() {
+  const DWORD thread = GetCurrentThreadId();
+  AcquireSRWLockExclusive(&cacheLock);
+  for (CachedPicture& entry : cache) {
+    if (entry.thread != thread) continue;
+    // Freed before the slot is given back: no other thread decodes into it meanwhile.
+    entry.image.Destroy();
+    entry.thread = 0;
+  }
+  ReleaseSRWLockExclusive(&cacheLock);
 }
