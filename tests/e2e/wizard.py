@@ -491,8 +491,11 @@ def run(title, scenarios, argv=None):
             state, rc = drive.fn(ctx)
             ended = time.monotonic()
             p._log.flush()
-            ctx.errors += [f"the wizard logged: {line}" for line in
-                           traced_lines(p.logfile, log_start)]
+            traced = traced_lines(p.logfile, log_start)
+            if traced:
+                # A picture refused for want of room is refused at every paint.
+                ctx.errors.append(f"the wizard logged {len(traced)} lines, the first of them:")
+                ctx.errors += [f"  {line}" for line in list(dict.fromkeys(traced))[:8]]
             if state is not None:
                 # A state's time limit holds for the whole drive of the wizard.
                 ctx.errors += machine.check(p, state, rc, ended - started, False)
