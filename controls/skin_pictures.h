@@ -1,9 +1,12 @@
 // The skin's pictures, decoded from the executable's PNG resources once per
-// thread, form and DPI, and kept while that thread's windows live: every window
-// and control of a thread draws from the same decoded picture, so a page's
-// background is decoded once, not once per control. A thread has its own copies
-// because a picture's memory device context may be used by one thread at a time
-// (the custom page runs on a thread of its own, a new one each time it opens).
+// form and DPI for the process, and held by each thread that draws them in a
+// bitmap of its own, kept while that thread's windows live: every window and
+// control of a thread draws from the same picture, so a page's background is
+// decoded once, not once per control or per opening of the page. A thread has
+// its own bitmaps because a bitmap selected into one thread's memory device
+// context cannot be selected into another's at the same time (the custom page
+// runs on a thread of its own, a new one each time it opens); the decoded pixels
+// are shared, read only.
 //
 // Lifetime: a thread that ends while the process goes on (the custom page's)
 // calls ReleaseThreadPictures once its last window is destroyed; its pictures

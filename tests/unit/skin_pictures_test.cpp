@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/debug_log.h"
+#include "controls/png_resource.h"
 #include "controls/skin_pictures.h"
 
 namespace {
@@ -143,21 +146,68 @@ TEST_F(SkinPictures, APictureNotDecodedIsLoggedOnce) {
   }
 }
 
-// A thread that fills the table is refused the next picture, and the refusal is
-// logged; once it gives its pictures back there is room again.
+// The same pixels as the picture decoded on its own: every thread's, in a bitmap
+// of its own.
+bool SamePixels(const winui::Image& a, const winui::Image& b) {
+  if (a.IsNull() || b.IsNull() || a.GetWidth() != b.GetWidth() ||
+      a.GetHeight() != b.GetHeight() || a.HasAlphaChannel() != b.HasAlphaChannel())
+    return false;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    if (std::memcmp(static_cast<const uint8_t*>(a.GetBits()) + a.GetPitch() * y,
+                    static_cast<const uint8_t*>(b.GetBits()) + b.GetPitch() * y,
+                    a.GetWidth() * 4) != 0)
+      return false;
+  return true;
+}
+
+TEST_F(SkinPictures, EveryThreadDrawsThePixelsAsDecoded) {
+  struct Case {
+    UINT dpi;
+    WORD resource;  // the set drawn for that scale
+  } const cases[] = {{96, kStrip}, {120, 12505}};
+  for (const Case& c : cases)
+    for (PictureForm form : {PictureForm::kAsDecoded, PictureForm::kPremultiplied}) {
+      winui::Image reference;
+      ASSERT_TRUE(LoadPngResource(&reference, c.resource, L"PNG"));
+      if (form == PictureForm::kPremultiplied) PremultiplyAlpha(&reference);
+      const winui::Image& mine = SkinPicture(kStrip, form, c.dpi);
+      EXPECT_TRUE(SamePixels(mine, reference)) << c.dpi;
+      bool same = false;
+      HBITMAP theirs = nullptr;
+      OnThread([&] {
+        const winui::Image& picture = SkinPicture(kStrip, form, c.dpi);
+        theirs = picture.GetBitmap();
+        same = SamePixels(picture, reference);
+        ReleaseThreadPictures();
+      });
+      EXPECT_TRUE(same) << c.dpi << " " << static_cast<int>(form);
+      EXPECT_NE(theirs, mine.GetBitmap()) << c.dpi;
+    }
+}
+
+// A thread that fills its table is refused the next picture, and the refusal is
+// logged; once it gives its pictures back there is room again. The shared
+// pixels, full long before, leave a thread to decode a picture for itself: drawn
+// all the same, and said.
 TEST_F(SkinPictures, AFullTableRefusesAndLogs) {
   LogCapture log;
   OnThread([&] {
     int taken = 0;
     // Each DPI is another picture; an absent one decodes to nothing at once.
-    while (taken < 1000 && log.Count("no room") == 0)
+    while (taken < 1000 && log.Count("no room for picture") == 0)
       SkinPicture(kAbsent, PictureForm::kAsDecoded, 1000 + taken++);
     EXPECT_GT(taken, 300);
     EXPECT_EQ(log.Count("DVInstall: no room for picture 9999 (as decoded, "), 1);
-    EXPECT_TRUE(SkinPicture(kStrip, PictureForm::kAsDecoded).IsNull());
-    EXPECT_EQ(log.Count("DVInstall: no room for picture 205 (as decoded, 96 dpi)"), 1);
+    EXPECT_GE(log.Count(" decoded for this thread alone: "), 1);
+    EXPECT_TRUE(SkinPicture(kStrip, PictureForm::kAsDecoded, 115).IsNull());
+    EXPECT_EQ(log.Count("DVInstall: no room for picture 205 (as decoded, 115 dpi)"), 1);
     ReleaseThreadPictures();
-    EXPECT_FALSE(SkinPicture(kStrip, PictureForm::kAsDecoded).IsNull());
+    const winui::Image& alone = SkinPicture(kStrip, PictureForm::kAsDecoded, 115);
+    EXPECT_FALSE(alone.IsNull());
+    EXPECT_EQ(alone.GetHeight(), 2);  // the 125 % strip cut down
+    EXPECT_EQ(log.Count("DVInstall: picture 205 (as decoded, 115 dpi) decoded for this thread "
+                        "alone"),
+              1);
     ReleaseThreadPictures();
   });
 }
