@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The interactive installer from start to finished install, driven by real mouse
 and keyboard input: quick install, custom install with the options cleared and
-set (install button and Enter), and the way back to the welcome window."""
+set (install button and Enter), the way back to the welcome window, and the
+custom page opened and left again and again (60 times: about 3.5 minutes) before
+an install through it."""
 
 import os
 import sys
