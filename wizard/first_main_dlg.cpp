@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "controls/skin.h"
+#include "controls/skin_pictures.h"
 #include "controls/window_effects.h"
 #include "engine/file_ops.h"
 #include "engine/install_state.h"
@@ -51,6 +52,9 @@ DWORD WINAPI CustomPageThread(LPVOID start) {
     // The new thread has no active window: the page has no owner.
     page.DoModal(nullptr);
   }
+  // Every window of this thread is gone with the page: its pictures go too, or
+  // each opening of the page would keep another set of them.
+  ReleaseThreadPictures();
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }

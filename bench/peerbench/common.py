@@ -44,11 +44,13 @@ def run_logged(cmd, logname, env=None, cwd=ROOT):
 LOAD = []  # the 1-minute load average before every timed run
 
 
-def ensure_packages():
+def ensure_packages(peers=True, plot=True):
     """The Debian packages the benchmark needs beyond scripts/deps: the peers'
     builders (nsis for makensis, wixl for the MSI; mingw-w64 comes with scripts/deps),
-    perf, matplotlib, xdotool. Installed when missing, as scripts/deps does."""
-    want = ["nsis", "wixl", "python3-matplotlib", "linux-perf", "xdotool"]
+    perf, matplotlib, xdotool. Installed when missing, as scripts/deps does; the
+    builders only when the peers are built, matplotlib only for the plot."""
+    want = (["nsis", "wixl"] if peers else []) + (["python3-matplotlib"] if plot else []) + \
+        ["linux-perf", "xdotool"]
     missing = [p for p in want if subprocess.run(
         ["dpkg-query", "-W", "-f=${Status}", p], capture_output=True,
         text=True).stdout.find("install ok installed") < 0]

@@ -29,9 +29,12 @@ def main():
     ap.add_argument("--no-build", action="store_true", help="use build/bench as it is")
     ap.add_argument("--idle-seconds", type=float, default=10.0)
     ap.add_argument("--paint-trials", type=int, default=5)
+    ap.add_argument("--openings", type=int, default=100,
+                    help="openings of the custom page for the wizard's memory")
     opts = ap.parse_args()
     parts = set(opts.parts.split(","))
-    ensure_packages()
+    # The plot is drawn from the silent runs.
+    ensure_packages(peers=not opts.no_build, plot=bool(parts & {"silent", "small"}))
     os.makedirs(opts.out, exist_ok=True)
     os.makedirs(LOGS, exist_ok=True)
     load0 = os.getloadavg()
@@ -103,7 +106,8 @@ def main():
         data["lane32"] = lane32_part(opts.runs)
     if "wizard" in parts:
         log("wizard")
-        data["wizard"] = wizard_part(builds["1x"], opts.paint_trials, opts.idle_seconds)
+        data["wizard"] = wizard_part(builds["1x"], opts.paint_trials, opts.idle_seconds,
+                                     opts.openings)
 
     load1 = os.getloadavg()
     during = (f", {min(LOAD):.2f}-{max(LOAD):.2f} (median {statistics.median(LOAD):.2f}) "

@@ -82,6 +82,13 @@ def targets(data):
             v = w[page][worst]["installer"] * 100
             out.append((f"wizard idle on the {page} page under 1 % of a core",
                         f"{v:.2f} % at most ({worst})", v < 1))
+        memory = memory_by_opening(w)
+        if len(memory) > 1:
+            (first, a), (last, b) = list(memory.items())[0], list(memory.items())[-1]
+            out.append((f"wizard private memory after {last} openings of the custom page within "
+                        f"3 MB of its memory after {first}",
+                        f"{(b - a) / 1024:+.1f} MB ({a / 1024:.1f} to {b / 1024:.1f} MB RssAnon)",
+                        b - a < 3 * 1024))
         for key, place in (("progress", "cursor resting where it clicked"),
                            ("progress_away", "cursor off the window")):
             if key in w:
@@ -185,6 +192,13 @@ def anatomy_table(a, labels):
     return lines
 
 
+def memory_by_opening(w):
+    """{openings: RssAnon kB} of the wizard part, in the order of the openings (the
+    keys come back from peers.json as text)."""
+    m = {int(k): v for k, v in (w.get("memory") or {}).items() if v is not None}
+    return dict(sorted(m.items()))
+
+
 def wizard_table(w):
     paint = w["paint"]
     lines = ["| measurement | value |", "|---|---|"]
@@ -211,6 +225,12 @@ def wizard_table(w):
             lines.append(f"| {what}, {place}, {d['seconds']:.1f} s | installer "
                          f"{d['installer'] * 100:.2f} % of a core (busiest thread "
                          f"{d['busiest thread'] * 100:.2f} %); {helpers(d)} |")
+    memory = memory_by_opening(w)
+    if memory:
+        lines.append("| private memory (RssAnon) on the welcome page after the custom page was "
+                     "opened and left with back " + ", ".join(f"{n}" for n in memory) +
+                     " times | " + " / ".join(f"{kb / 1024:.1f}" for kb in memory.values()) +
+                     " MB |")
     for key, place in (("progress", "cursor resting where it clicked"),
                        ("progress_away", "cursor taken off the window")):
         if key not in w:

@@ -1,5 +1,6 @@
 """The interactive installer under a private Xvfb: time to the first painted welcome
-page, and the CPU it takes idle on its pages and over the progress page."""
+page, the CPU it takes idle on its pages and over the progress page, and its private
+memory as the custom page is opened again and again."""
 
 import os
 import re
@@ -7,7 +8,8 @@ import subprocess
 import time
 
 from .anatomy import Timeline, main_process
-from .common import BENCH, LOGS, cpu_seconds, log, pids_of_prefix, threads_cpu, winerig
+from .common import BENCH, LOGS, cpu_seconds, log, pids_of_prefix, proc_status, threads_cpu, \
+    winerig
 from .contenders import link_into
 
 def process_cpu(pid):
@@ -100,7 +102,7 @@ class Screen:
         raise RuntimeError(f"no settled window of size {size} within {timeout} s")
 
 
-def wizard_part(build, paint_trials, idle_seconds):
+def wizard_part(build, paint_trials, idle_seconds, openings=100):
     os.environ["DV_BUILD"] = build
     import wizard as wz
     result = {"paint": [], "welcome": None, "custom": None, "progress": None}
@@ -158,10 +160,13 @@ def wizard_part(build, paint_trials, idle_seconds):
                 "cursor outside the window": None, "cursor on the page": IDLE_POINT,
                 "cursor resting on install": wz.CUSTOM["install"]})
 
-            # Back to the welcome page, and a quick install from there (the progress
-            # page then runs on the main thread); the cursor stays where it clicked.
+            # Back to the welcome page; the custom page opened and left again and
+            # again; then a quick install from there (the progress page then runs on
+            # the main thread); the cursor stays where it clicked.
             click(wz, cwin, wz.CUSTOM["back"], settle=0.1)
             scr.wait_settled(lambda w: w == welcome_id, wz.PAGE_SIZE)
+            result["memory"] = memory_by_openings(pid, scr, win, welcome_id, wz, openings)
+            log(f"  private memory by openings of the custom page: {result['memory']}")
             wz.xdotool("mousemove", "1", "1")
             time.sleep(1.0)
             result["progress"] = progress_page(pid, helpers, scr, win, welcome_id, wz)
@@ -193,6 +198,46 @@ def wizard_part(build, paint_trials, idle_seconds):
                     proc.wait()
             p.close()
     return result
+
+
+MEMORY_AT = (1, 2, 3, 5, 10, 20, 50, 100, 200, 500)
+
+
+def memory_by_openings(pid, scr, win, welcome_id, wz, openings):
+    """The installer's private memory (RssAnon, kB) on the welcome page after the
+    custom page was opened and left with back 1, 2, 3, 5, 10 ... `openings` times
+    (the first opening is the idle measurement's). Each opening runs the page on
+    a thread of its own, with pictures of its own."""
+    def private_kb():
+        time.sleep(1.0)
+        status = proc_status(pid)
+        return status["RssAnon"] if status else None
+
+    def open_page():
+        # The screen shows a fading window at full strength (no compositor): a click
+        # that came during the fade and was not taken is given again.
+        for _ in range(3):
+            click(wz, win, wz.WELCOME["background"], settle=0.05)
+            click(wz, win, wz.WELCOME["change_path"], settle=0.05)
+            try:
+                return scr.wait_settled(lambda w: w != welcome_id, wz.PAGE_SIZE, timeout=5,
+                                        quiet=0.3)
+            except RuntimeError:
+                pass
+        raise RuntimeError("change path did not open the custom page")
+
+    out = {1: private_kb()}
+    for opening in range(2, openings + 1):
+        _, crect, *_ = open_page()
+        cwin = {"rect": [crect[0], crect[1], crect[0] + crect[2], crect[1] + crect[3]]}
+        time.sleep(0.5)  # the page's fade in
+        click(wz, cwin, wz.CUSTOM["back"], settle=0.05)
+        # The page fades out over the welcome window: settled once it has gone.
+        scr.wait_settled(lambda w: w == welcome_id, wz.PAGE_SIZE, quiet=0.3)
+        time.sleep(0.5)  # the welcome window's fade in
+        if opening in MEMORY_AT or opening == openings:
+            out[opening] = private_kb()
+    return out
 
 
 def paint_anatomy(p, installer, scr, wz):

@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """The interactive installer from start to finished install, driven by real mouse
 and keyboard input: quick install, custom install with the options cleared and
-set (install button and Enter), and the way back to the welcome window."""
+set (install button and Enter), the way back to the welcome window, and the
+custom page opened and left again and again (60 times: about 3.5 minutes) before
+an install through it."""
 
+import os
 import sys
 import time
 
@@ -144,6 +147,144 @@ def back_to_welcome(ctx):
     return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
 
 
+# --- the custom page opened again and again --------------------------------------------
+
+SKIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "skin")
+# The check boxes' frame as the pages open: every box ticked.
+TICKED = 1
+
+
+def picture(image_id, frame=0):
+    """One frame of a 96-DPI skin picture, RGBA."""
+    from PIL import Image
+    img = Image.open(os.path.join(SKIN, f"{image_id}.png")).convert("RGBA")
+    width = img.width // L.IMAGE_FRAMES[image_id]
+    return img.crop((width * frame, 0, width * (frame + 1), img.height))
+
+
+def picture_errors(shot, window, places, what):
+    """Where a window's screenshot does not show its pictures at their layout
+    places: every opaque pixel of each picture (frame 0, a ticked check box's
+    mark) must be on the screen in its colour, but where a control lies over a
+    drawn area; and the page background wherever no control or drawn area lies.
+    A control the window places by what it shows (the change-path button) is
+    looked for where the window read says it is."""
+    errors = []
+    ox, oy = window["rect"][:2]
+    where = {}
+    for name, place in places.items():
+        left, top, right, bottom = place.rect
+        found = [c["rect"] for c in window["children"] if c["id"] == place.id]
+        if name == "change_path" and len(found) == 1:
+            left, top, right, bottom = (found[0][0] - ox, found[0][1] - oy,
+                                        found[0][2] - ox, found[0][3] - oy)
+        where[name] = (left, top, right, bottom)
+    controls = [where[n] for n, place in places.items() if place.id != -1]
+    for name, place in places.items():
+        if not place.image:
+            continue
+        left, top = where[name][:2]
+        pic = picture(place.image, TICKED if place.image == L.IMAGES["check_marks"] else 0)
+        # A check box draws its mark one pixel down, its label beside it.
+        top += 1 if place.image == L.IMAGES["check_marks"] else 0
+        opaque = wrong = 0
+        for y in range(pic.height):
+            for x in range(pic.width):
+                r, g, b, a = pic.getpixel((x, y))
+                at = (left + x, top + y)
+                if a < 255 or (place.id == -1 and any(
+                        l <= at[0] < ri and t <= at[1] < bo for l, t, ri, bo in controls)):
+                    continue
+                opaque += 1
+                if not near(shot.getpixel(at), (r, g, b), 6):
+                    wrong += 1
+        if opaque == 0 or wrong > opaque // 100:
+            errors.append(f"{what}: {name} (picture {place.image}) not drawn at its place: "
+                          f"{wrong} of {opaque} opaque pixels differ")
+    background = picture(L.IMAGES["page_background"]).convert("RGB")
+    covered = [(l - 2, t - 2, r + 2, b + 2) for l, t, r, b in where.values()]
+    points = [(x, y) for y in range(5, shot.height, 9) for x in range(5, shot.width, 9)
+              if not any(l <= x < r and t <= y < b for l, t, r, b in covered)]
+    wrong = [p for p in points if not near(shot.getpixel(p), background.getpixel(p), 6)]
+    if len(wrong) > len(points) // 50:
+        errors.append(f"{what}: the page background differs at {len(wrong)} of {len(points)} "
+                      f"points, first {wrong[:5]}")
+    return errors
+
+
+def settled_shot(ctx, w, window, name):
+    """The window with the cursor off it (no hover frame), its fades over."""
+    w.point_at(window, (-20, -20), rest=0.6)
+    return ctx.shot(name, window)
+
+
+def back_to_welcome_window(w, page, what):
+    """Back on the custom page; the welcome window once it is in and the page has
+    gone (the page fades out while the welcome window shows again)."""
+    w.click(page, CUSTOM["back"], settle=0.2)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        windows = w.windows()
+        welcome = [x for x in windows if x["title"] == wz.TITLE and x.get("alpha", 255) == 255
+                   and not any(c["class"].lower() == "edit" for c in x["children"])]
+        if welcome and not any(x["hwnd"] == page["hwnd"] for x in windows):
+            return welcome[0]
+        time.sleep(0.1)
+    raise wz.Timeout(f"no welcome window alone after back from {what}")
+
+
+def differences(a, b, skip):
+    """Pixels that differ between two screenshots of one window, outside skip."""
+    l, t, r, bo = skip
+    return [(x, y) for y in range(a.height) for x in range(a.width)
+            if not (l <= x < r and t <= y < bo) and a.getpixel((x, y)) != b.getpixel((x, y))]
+
+
+OPENINGS = 60
+
+
+def reopened_custom_page(ctx):
+    # Each opening runs the page on a new thread with pictures of its own; the
+    # 60th must look as the first, and so must the welcome window it returns to.
+    # The path box's caret blinks: its box is left out of the comparison.
+    w = ctx.start()
+    welcome = w.page()
+    time.sleep(1.0)
+    welcome_first = settled_shot(ctx, w, welcome, "reopened-welcome-first")
+    ctx.errors += picture_errors(welcome_first, welcome, L.WELCOME, "welcome window at the start")
+    started = time.monotonic()
+    for opening in range(1, OPENINGS + 1):
+        page = w.custom_page(welcome)
+        if opening == 1:
+            custom_first = settled_shot(ctx, w, page, "reopened-custom-first")
+            ctx.errors += picture_errors(custom_first, page, L.CUSTOM, "custom page, first opening")
+        if opening == OPENINGS:
+            break
+        welcome = back_to_welcome_window(w, page, f"opening {opening}")
+    ctx.p._log.write(f"\n{OPENINGS} openings of the custom page took "
+                     f"{time.monotonic() - started:.1f} s\n")
+    custom_last = settled_shot(ctx, w, page, "reopened-custom-last")
+    ctx.errors += picture_errors(custom_last, page, L.CUSTOM, f"custom page, opening {OPENINGS}")
+    edit = L.CUSTOM["path_edit"].rect
+    changed = differences(custom_first, custom_last, edit)
+    ctx.expect(not changed, f"custom page at opening {OPENINGS} differs from the first at "
+               f"{len(changed)} pixels, first {changed[:5]}")
+    # The welcome window as the last back left it (it stands where the page stood).
+    welcome = back_to_welcome_window(w, page, "the last opening")
+    welcome_last = settled_shot(ctx, w, welcome, "reopened-welcome-last")
+    ctx.errors += picture_errors(welcome_last, welcome, L.WELCOME,
+                                 "welcome window after the openings")
+    changed = differences(welcome_first, welcome_last, (0, 0, 0, 0))
+    ctx.expect(not changed, f"welcome window after {OPENINGS} openings differs from the first "
+               f"at {len(changed)} pixels, first {changed[:5]}")
+    # And an install through the page, opened once more.
+    page = w.custom_page(welcome)
+    w.click(page, CUSTOM["install"])
+    rc = finish(ctx, w)
+    d = product.default_dir(ctx.p)
+    return interactive_install(ctx, d, quick=False, shortcuts=True, autorun=True), rc
+
+
 def previous_location(ctx):
     # An earlier install registered its directory (with a trailing "\"): the
     # welcome window proposes it, and quick install goes there.
@@ -222,6 +363,8 @@ SCENARIOS = [
     ("custom install, both options cleared, install button, trailing backslash", custom_cleared),
     ("custom install, both options set, Enter, trailing backslash", custom_enter_both_set),
     ("back returns to the welcome window with its own directory", back_to_welcome),
+    (f"the custom page opened {OPENINGS} times draws as at its first opening; an install "
+     "through it", reopened_custom_page),
     ("quick install into the previous install location", previous_location),
     ("a previous install location of 130 characters is ignored", overlong_previous_location),
     ("quick install with the client held open: the message, then the finish window",

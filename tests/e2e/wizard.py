@@ -52,6 +52,18 @@ FINISH_SIZE = L.SIZES["finish"]
 
 TITLE = "DrovanIntl"
 
+# The Wine debug channel of OutputDebugStringA, where the wizard logs what it could
+# not draw; such a line in a scenario's log fails the scenario.
+TRACE_CHANNEL = "-all,warn+debugstr"
+TRACE_MARK = 'OutputDebugStringA "DVInstall: '
+
+
+def traced_lines(logfile, offset=0):
+    """The wizard's trace lines in a prefix's log, from offset on."""
+    with open(logfile, encoding="utf-8", errors="replace") as f:
+        f.seek(offset)
+        return [line.strip() for line in f if TRACE_MARK in line]
+
 
 # --- display scale ------------------------------------------------------------------
 # The layout is in pixels of a 96-DPI display; a window at another DPI scales a
@@ -114,6 +126,8 @@ class Wizard:
             prefix.host_changed(dest)
             exe = dest
         e = dict(prefix.env)
+        # The wizard's own trace (base/debug_log.h) reaches the prefix's log.
+        e["WINEDEBUG"] = TRACE_CHANNEL
         e.update(env or {})
         self._seq = 0
         exe = winerig.in_prefix(prefix.path, exe)
@@ -471,9 +485,17 @@ def run(title, scenarios, argv=None):
         ctx = Ctx(p, opts, screens)
         skipped = None
         started = time.monotonic()
+        p._log.flush()
+        log_start = os.path.getsize(p.logfile)
         try:
             state, rc = drive.fn(ctx)
             ended = time.monotonic()
+            p._log.flush()
+            traced = traced_lines(p.logfile, log_start)
+            if traced:
+                # A picture refused for want of room is refused at every paint.
+                ctx.errors.append(f"the wizard logged {len(traced)} lines, the first of them:")
+                ctx.errors += [f"  {line}" for line in list(dict.fromkeys(traced))[:8]]
             if state is not None:
                 # A state's time limit holds for the whole drive of the wizard.
                 ctx.errors += machine.check(p, state, rc, ended - started, False)
