@@ -93,6 +93,8 @@ BOOL CALLBACK DecodeOnce(PINIT_ONCE, void* picture, void**) {
 const winui::Image* Decoded(WORD id, PictureForm form, UINT dpi) {
   DecodedPicture* entry = nullptr;
   AcquireSRWLockExclusive(&decodedLock);
+  // Entries are never given back, so the taken ones come first: the first free
+  // slot ends the search.
   for (DecodedPicture& d : decoded) {
     if (d.taken && d.id == id && d.form == form && d.dpi == dpi) {
       entry = &d;
