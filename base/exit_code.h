@@ -22,6 +22,12 @@ enum class ExitCode : int {
   // could not be written whole. Neither the registration nor the links were
   // written.
   kPayloadIncomplete = 4,
+  // The installer's own resources differ from the digest table the build put
+  // beside them (a damaged download): nothing was deleted, written, registered or
+  // started, not even the usage reporter; install.log names the first damaged
+  // resource. Silent and interactive (after the wizard's message). Only a target
+  // refused before the verdict was needed ends otherwise (2).
+  kPackageDamaged = 5,
 };
 
 constexpr int ToInt(ExitCode code) { return static_cast<int>(code); }

@@ -35,6 +35,8 @@ constexpr LineFormat kFormats[] = {
      "payload incomplete: %ld of %ld files not written"},
     {LogLine::kNotAsWritten, LineFormat::kText, "not as written, not used: %s"},
     {LogLine::kSalesIdNotWritten, LineFormat::kText, "sales identifier not written: %s"},
+    {LogLine::kPackageDamaged, LineFormat::kText, "package damaged: %s"},
+    {LogLine::kPackageReadError, LineFormat::kTextNumber, "package damaged, read error: %s   %ld"},
 };
 
 const LineFormat* FindFormat(LogLine line) {

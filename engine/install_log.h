@@ -30,6 +30,9 @@ enum class LogLine {
   // A program or library the installer wrote, changed before its use.
   kNotAsWritten,          // not as written, not used: <text>
   kSalesIdNotWritten,     // sales identifier not written: <text>
+  // The installer's own resources differ from its digest table: nothing was changed.
+  kPackageDamaged,        // package damaged: <text>
+  kPackageReadError,      // package damaged, read error: <text>   <number>
 };
 
 // One writer's lines: opens the log for appending (or, with kStartAfresh, from

@@ -12,6 +12,7 @@
 #include "engine/install_dirs.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
+#include "engine/package_check.h"
 #include "engine/path_logic.h"
 #include "engine/process.h"
 #include "engine/previous_install.h"
@@ -216,6 +217,15 @@ InstallResult RunInstall(const InstallRequest& request) {
   if (ResolveInstallDir(chosen.c_str(), full) != InstallDirVerdict::kAllowed ||
       !MakeInstallDirs(full, dirs)) {
     result.outcome = InstallOutcome::kTargetRefused;
+    return result;
+  }
+  // Nothing is changed from bytes that were not checked: the check started with
+  // the process and is mostly done by now; a damaged package leaves the machine as
+  // it was, an earlier install included.
+  const PackageVerdict& package = AwaitPackageVerdict();
+  if (package.state != PackageState::kIntact) {
+    LogPackageDamage(package);
+    result.outcome = InstallOutcome::kPackageDamaged;
     return result;
   }
   const bool previousInstall = HoldsPreviousInstall(dirs);

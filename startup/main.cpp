@@ -9,6 +9,7 @@
 #include "engine/install_dirs.h"
 #include "engine/path_logic.h"
 #include "engine/install_state.h"
+#include "engine/package_check.h"
 #include "engine/process.h"
 #include "engine/worker.h"
 #include "manifest/manifest.h"
@@ -74,18 +75,27 @@ ExitCode RunSilent(RunForm form, wchar_t** argv) {
   } else if (!StoreTargetArgument(argv[3])) {
     return ExitCode::kTargetRefused;
   }
-  ReportUsageEvent(kManifest.startInstallEvent);
+  // A damaged reporter is not run (install.log has the line); the rest of the
+  // package is judged by the check that started with the process.
+  if (!ReportUsageEvent(kManifest.startInstallEvent)) return ExitCode::kPackageDamaged;
   installState.autorun = false;
   installState.silent = true;
   INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
   HANDLE worker = nullptr;
-  if (!StartInstallWorker(RequestFromState(parameter), &worker)) return ExitCode::kWorkerNotStarted;
+  if (!StartInstallWorker(RequestFromState(parameter), &worker)) {
+    // A damaged package says so even when no install could have been started.
+    const PackageVerdict& package = AwaitPackageVerdict();
+    if (package.state == PackageState::kIntact) return ExitCode::kWorkerNotStarted;
+    LogPackageDamage(package);
+    return ExitCode::kPackageDamaged;
+  }
   WaitForWorker(worker);
   CloseHandle(worker);
   switch (installState.outcome) {
     case InstallOutcome::kComplete: break;
     case InstallOutcome::kTargetRefused: return ExitCode::kTargetRefused;
     case InstallOutcome::kPayloadIncomplete: return ExitCode::kPayloadIncomplete;
+    case InstallOutcome::kPackageDamaged: return ExitCode::kPackageDamaged;
   }
   bool launch = (form == RunForm::kS6 || form == RunForm::kS5) ? ReadIntArgument(argv[4]) == 1
                                                                 : kManifest.launchAfterInstall;
@@ -96,6 +106,9 @@ ExitCode RunSilent(RunForm form, wchar_t** argv) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) {
+  // First of all: the check of the installer's own resources runs while the rest
+  // starts, the reporter is waited for and the welcome window is read.
+  StartPackageCheck();
   HardenDllSearch();
   GdiplusRuntime gdiplus;
   gdiplus.Startup();

@@ -180,6 +180,8 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
 }
 
 void FirstMainDlg::QuickInstall() {
+  // Before the running-client prompt and the folder checks, which create the folders.
+  EndIfPackageDamaged(GetActiveWindow(), true);
   if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndProcess(ExitCode::kFinished);
   if (licenceBox_.checkState == 0) {
     ShowSkinnedMessage(kLicenceMessage, MB_OK, GetActiveWindow());
@@ -196,7 +198,8 @@ void FirstMainDlg::QuickInstall() {
                        GetActiveWindow());
     return;
   }
-  ReportUsageEvent(kManifest.quickInstallEvent);
+  // The package was judged above: a refusal here cannot happen.
+  (void)ReportUsageEvent(kManifest.quickInstallEvent);
   installState.autorun = false;
   StartFade(kFadeOutHideTimer);
   // The welcome window fades away inside the progress page's modal loop.

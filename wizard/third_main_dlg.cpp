@@ -102,6 +102,9 @@ void ThirdMainDlg::AnimationTick() {
     DrawBar();
     percent_.SetPercent(100);
     KillTimer(hwnd_, kAnimationTimer);
+    // The pages judged the package before the install; the worker's own refusal is
+    // said the same way should it come first.
+    if (installState.outcome == InstallOutcome::kPackageDamaged) EndIfPackageDamaged(hwnd_, true);
     // Files that could not be written are told before the finish window; the
     // install goes on to it as after a complete one.
     if (installState.outcome == InstallOutcome::kPayloadIncomplete)

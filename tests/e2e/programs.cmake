@@ -16,7 +16,8 @@ if(DV_TESTS)
   # comes before the engine library, so the linker never takes the engine's own.
   add_executable(dvinstall_noworker WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/worker_not_started.cpp
-                 $<TARGET_OBJECTS:dvinstall_resources>)
+                 ${DV_RESOURCE_OBJECT})
+  add_dependencies(dvinstall_noworker dvinstall_resources)
   target_link_options(dvinstall_noworker PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
   target_link_libraries(dvinstall_noworker PRIVATE dvcore)
   set_target_properties(dvinstall_noworker PROPERTIES OUTPUT_NAME DVInstallNoWorker
