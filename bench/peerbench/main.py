@@ -32,7 +32,9 @@ def main():
     ap.add_argument("--paint-trials", type=int, default=5)
     opts = ap.parse_args()
     parts = set(opts.parts.split(","))
-    ensure_packages()
+    # The check part alone needs none of the peers' builders.
+    if parts - {"check"}:
+        ensure_packages()
     os.makedirs(opts.out, exist_ok=True)
     os.makedirs(LOGS, exist_ok=True)
     load0 = os.getloadavg()
