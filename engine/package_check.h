@@ -30,11 +30,11 @@ void StartPackageCheck();
 
 // The whole check's verdict; waits for it when it is not known yet, and checks on
 // the calling thread when no thread could be started.
-const PackageVerdict& AwaitPackageVerdict();
+[[nodiscard]] const PackageVerdict& AwaitPackageVerdict();
 
 // One resource alone, with the table it is listed in; synchronous. For the small
 // resources that are used before the whole check may be done (the reporter).
-PackageVerdict CheckPackageResource(const wchar_t* type, WORD id);
+[[nodiscard]] PackageVerdict CheckPackageResource(const wchar_t* type, WORD id);
 
 // The one install.log line of a damaged package (started afresh, so the log holds
 // this run's line only); written once per process, whoever refuses first.
