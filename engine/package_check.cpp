@@ -1,5 +1,6 @@
 #include "engine/package_check.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -30,10 +31,17 @@ PackageVerdict verdict;  // written once, under checkLock, before verdictKnown (
 
 std::atomic<bool> damageLogged{false};
 
+// The installer's own file and the buffer its bytes are read through. The buffer holds
+// the last chunk read (file bytes start .. start + length): resources stored one after
+// another are read a chunk at a time, not one call each (under Wine a read call costs
+// as much as copying 100 KB; the many small files of a large payload would spend more
+// time in calls than in the digest).
 struct Reader {
   HANDLE file;
   unsigned char* buffer;
   DWORD capacity;
+  uint64_t start;
+  DWORD length;
 };
 
 void SetDamaged(PackageVerdict& v, PackageState state, const char* what, DWORD error = 0) {
@@ -52,32 +60,44 @@ HANDLE OpenOwnFile(DWORD& error) {
     return INVALID_HANDLE_VALUE;
   }
   HANDLE file = OpenRunningImageFile(path);
-  if (file == INVALID_HANDLE_VALUE) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_FILE_NOT_FOUND;
+  if (file == INVALID_HANDLE_VALUE)
+    error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_FILE_NOT_FOUND;
   return file;
 }
 
-// Reads `size` bytes at `offset` of the file through the reader's buffer, each once,
-// and folds them into crc (or copies them to `copy`). False with the error on a
-// failed or short read.
-bool ReadBytes(const Reader& reader, uint32_t offset, DWORD size, uint32_t& crc,
-               unsigned char* copy, DWORD& error) {
+// Folds the `size` bytes at `offset` of the file into crc (and copies them to `copy`),
+// reading only what the buffer does not hold; called in ascending offsets, every byte
+// is read once. False with the error on a failed read or one that ends at the file's
+// end.
+bool FoldBytes(Reader& reader, uint32_t offset, DWORD size, uint32_t& crc, unsigned char* copy,
+               DWORD& error) {
+  uint64_t at = offset;
   DWORD done = 0;
   while (done < size) {
-    const DWORD chunk = size - done < reader.capacity ? size - done : reader.capacity;
-    OVERLAPPED at = {};
-    at.Offset = offset + done;  // offset + size fits 32 bits (ImageRangeFileOffset)
-    DWORD got = 0;
-    if (!ReadFile(reader.file, reader.buffer, chunk, &got, &at)) {
-      error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
-      return false;
+    if (at < reader.start || at >= reader.start + reader.length) {
+      OVERLAPPED place = {};
+      place.Offset = static_cast<DWORD>(at);
+      place.OffsetHigh = static_cast<DWORD>(at >> 32);
+      DWORD got = 0;
+      reader.length = 0;
+      // A whole chunk even where the resource ends sooner: the next ones follow it.
+      if (!ReadFile(reader.file, reader.buffer, reader.capacity, &got, &place)) {
+        error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+        return false;
+      }
+      if (got == 0) {
+        error = ERROR_HANDLE_EOF;
+        return false;
+      }
+      reader.start = at;
+      reader.length = got;
     }
-    if (got != chunk) {
-      error = ERROR_HANDLE_EOF;
-      return false;
-    }
-    crc = Crc32(crc, reader.buffer, chunk);
-    if (copy) CopyMemory(copy + done, reader.buffer, chunk);
-    done += chunk;
+    const DWORD from = static_cast<DWORD>(at - reader.start);
+    const DWORD n = reader.length - from < size - done ? reader.length - from : size - done;
+    crc = Crc32(crc, reader.buffer + from, n);
+    if (copy) CopyMemory(copy + done, reader.buffer + from, n);
+    done += n;
+    at += n;
   }
   return true;
 }
@@ -95,7 +115,7 @@ bool FindBytes(const wchar_t* type, WORD id, const void*& bytes, DWORD& size) {
 }
 
 // The table, read from the file into `table` (VirtualAlloc'd, freed by the caller).
-PackageState ReadTable(const Reader& reader, unsigned char*& table, DWORD& size, DWORD& error) {
+PackageState ReadTable(Reader& reader, unsigned char*& table, DWORD& size, DWORD& error) {
   table = nullptr;
   const void* bytes = nullptr;
   uint32_t offset = 0;
@@ -108,7 +128,7 @@ PackageState ReadTable(const Reader& reader, unsigned char*& table, DWORD& size,
     return PackageState::kReadError;
   }
   uint32_t ignored = 0;
-  if (!ReadBytes(reader, offset, size, ignored, table, error)) return PackageState::kReadError;
+  if (!FoldBytes(reader, offset, size, ignored, table, error)) return PackageState::kReadError;
   uint32_t count = 0;
   return CheckDigestTable(table, size, count) == DigestTableVerdict::kIntact ? PackageState::kIntact
                                                                               : PackageState::kDamaged;
@@ -131,8 +151,18 @@ void NameResource(const DigestEntry& e, FixedStr<128>& name) {
   }
 }
 
-// One table entry against the resource it names.
-PackageState CheckEntry(const Reader& reader, const DigestEntry& e, DWORD& error) {
+// Where a table entry's resource lies in the file, once it is found with the size
+// the table gives.
+struct Place {
+  uint32_t offset;
+  uint32_t size;
+  uint32_t crc;
+  uint32_t index;  // in the table
+};
+
+// A table entry's resource found in the image, of the size the table gives, and
+// stored in the file as mapped; false otherwise (damaged).
+bool PlaceOf(const DigestEntry& e, uint32_t index, Place& place) {
   uint32_t number = 0;
   wchar_t named[kDigestTypeSize + 1] = L"";
   const wchar_t* type = named;
@@ -141,27 +171,89 @@ PackageState CheckEntry(const Reader& reader, const DigestEntry& e, DWORD& error
   } else {
     for (size_t i = 0; i <= kDigestTypeSize; ++i) named[i] = static_cast<wchar_t>(e.type[i]);
   }
-  if (e.id > 0xFFFF) return PackageState::kDamaged;
+  if (e.id > 0xFFFF) return false;
   const void* bytes = nullptr;
   DWORD size = 0;
-  uint32_t offset = 0;
-  if (!FindBytes(type, static_cast<WORD>(e.id), bytes, size) || size != e.size)
-    return PackageState::kDamaged;
-  if (size != 0 && !ImageFileOffset(bytes, size, offset)) return PackageState::kDamaged;
-  uint32_t crc = 0;
-  if (!ReadBytes(reader, offset, size, crc, nullptr, error)) return PackageState::kReadError;
-  return crc == e.crc ? PackageState::kIntact : PackageState::kDamaged;
+  place = Place{0, e.size, e.crc, index};
+  if (!FindBytes(type, static_cast<WORD>(e.id), bytes, size) || size != e.size) return false;
+  return size == 0 || ImageFileOffset(bytes, size, place.offset);
 }
 
-// The table's entries (all, or the one of `type`/`id`) against their resources; the
-// first that differs is the verdict.
+bool IsOnly(const DigestEntry& e, const wchar_t* onlyType, WORD onlyId) {
+  if (IS_INTRESOURCE(onlyType) || e.id != onlyId) return false;
+  for (size_t k = 0; k <= kDigestTypeSize; ++k) {
+    if (static_cast<wchar_t>(e.type[k]) != onlyType[k]) return false;
+    if (e.type[k] == 0) return true;
+  }
+  return false;
+}
+
+void SetEntryDamaged(PackageVerdict& out, PackageState state, const unsigned char* table,
+                     DWORD size, uint32_t index, DWORD error) {
+  DigestEntry e;
+  FixedStr<128> name;
+  if (ReadDigestEntry(table, size, index, e)) NameResource(e, name);
+  SetDamaged(out, state, name.empty() ? "digest table" : name.c_str(), error);
+}
+
+// The table's entries (all, or the one of `type`/`id`) against their resources: each
+// found where the table says, then read in the order the file stores them. The first
+// that differs is the verdict.
+void CheckEntries(Reader& reader, const unsigned char* table, DWORD size, const wchar_t* onlyType,
+                  WORD onlyId, PackageVerdict& out) {
+  uint32_t count = 0;
+  if (CheckDigestTable(table, size, count) != DigestTableVerdict::kIntact) {
+    SetDamaged(out, PackageState::kDamaged, "digest table");
+    return;
+  }
+  Place* places = static_cast<Place*>(VirtualAlloc(nullptr, (count ? count : 1) * sizeof(Place),
+                                                   MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (!places) {
+    SetDamaged(out, PackageState::kReadError, "digest table", GetLastError());
+    return;
+  }
+  uint32_t n = 0;
+  bool placed = true;
+  for (uint32_t i = 0; i < count && placed; ++i) {
+    DigestEntry e;
+    if (!ReadDigestEntry(table, size, i, e)) break;
+    if (onlyType && !IsOnly(e, onlyType, onlyId)) continue;
+    if (!PlaceOf(e, i, places[n])) {
+      SetEntryDamaged(out, PackageState::kDamaged, table, size, i, 0);
+      placed = false;
+    }
+    ++n;
+  }
+  if (placed && n == 0 && onlyType) {
+    // A resource the table does not list was never checked: it is not used.
+    SetDamaged(out, PackageState::kDamaged, "digest table");
+    placed = false;
+  }
+  if (placed) {
+    std::sort(places, places + n, [](const Place& a, const Place& b) { return a.offset < b.offset; });
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t crc = 0;
+      DWORD error = 0;
+      if (!FoldBytes(reader, places[i].offset, places[i].size, crc, nullptr, error)) {
+        SetEntryDamaged(out, PackageState::kReadError, table, size, places[i].index, error);
+        break;
+      }
+      if (crc != places[i].crc) {
+        SetEntryDamaged(out, PackageState::kDamaged, table, size, places[i].index, 0);
+        break;
+      }
+    }
+  }
+  VirtualFree(places, 0, MEM_RELEASE);
+}
+
 void Check(unsigned char* buffer, DWORD capacity, const wchar_t* onlyType, WORD onlyId,
            PackageVerdict& out) {
   out.state = PackageState::kIntact;
   out.resource.clear();
   out.error = 0;
   DWORD error = 0;
-  Reader reader = {OpenOwnFile(error), buffer, capacity};
+  Reader reader = {OpenOwnFile(error), buffer, capacity, 0, 0};
   if (reader.file == INVALID_HANDLE_VALUE) {
     SetDamaged(out, PackageState::kReadError, "installer file", error);
     return;
@@ -169,36 +261,10 @@ void Check(unsigned char* buffer, DWORD capacity, const wchar_t* onlyType, WORD 
   unsigned char* table = nullptr;
   DWORD size = 0;
   PackageState tableState = ReadTable(reader, table, size, error);
-  if (tableState != PackageState::kIntact) {
+  if (tableState != PackageState::kIntact)
     SetDamaged(out, tableState, "digest table", error);
-  } else {
-    uint32_t count = 0;
-    bool found = onlyType == nullptr;
-    if (CheckDigestTable(table, size, count) != DigestTableVerdict::kIntact) count = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      DigestEntry e;
-      if (!ReadDigestEntry(table, size, i, e)) break;
-      if (onlyType) {
-        bool same = e.id == onlyId && !IS_INTRESOURCE(onlyType);
-        for (size_t k = 0; same && k <= kDigestTypeSize; ++k) {
-          same = static_cast<wchar_t>(e.type[k]) == onlyType[k];
-          if (e.type[k] == 0) break;
-        }
-        if (!same) continue;
-        found = true;
-      }
-      PackageState state = CheckEntry(reader, e, error);
-      if (state != PackageState::kIntact) {
-        FixedStr<128> name;
-        NameResource(e, name);
-        SetDamaged(out, state, name.c_str(), error);
-        break;
-      }
-      if (onlyType) break;
-    }
-    // A resource the table does not list was never checked: it is not used.
-    if (!found) SetDamaged(out, PackageState::kDamaged, "digest table");
-  }
+  else
+    CheckEntries(reader, table, size, onlyType, onlyId, out);
   if (table) VirtualFree(table, 0, MEM_RELEASE);
   CloseHandle(reader.file);
 }

@@ -29,7 +29,8 @@ def check_times(p, build, size, runs):
         text = f.read()
     if r.returncode != 0:
         raise RuntimeError(f"check_time.exe {size}: exit {r.returncode}: {text}")
-    return [float(m.group(1)) for m in re.finditer(r"^([0-9.]+) ms intact", text, re.M)]
+    return [(float(m.group(1)), float(m.group(2)))
+            for m in re.finditer(r"^([0-9.]+) ms ([0-9.]+) cpu intact", text, re.M)]
 
 
 def check_part(p, builds, entries_of, runs):
@@ -38,8 +39,9 @@ def check_part(p, builds, entries_of, runs):
     for size, build in builds.items():
         entries = entries_of(build)
         times = check_times(p, build, size, max(runs, 5))
-        log(f"  check {size}: first {times[0]:.1f} ms, median of the rest "
-            f"{statistics.median(times[1:]):.1f} ms")
+        log(f"  check {size}: first {times[0][0]:.1f} ms ({times[0][1]:.1f} ms CPU), median of "
+            f"the rest {statistics.median(t for t, _ in times[1:]):.1f} ms "
+            f"({statistics.median(c for _, c in times[1:]):.1f} ms CPU)")
         t = lambda key: rf"C:\bench\{size}-{key}"
         dv = Contender("dv", "DVInstall64 /s", link_into(p, os.path.join(build, "DVInstall64.exe"),
                                                          rf"C:\benchbin\{size}"),
@@ -56,16 +58,19 @@ def check_part(p, builds, entries_of, runs):
 
 def check_table(data):
     """The report's lines for the part."""
-    lines = ["| payload | payload MB | check, first in its process ms | check, again ms "
+    lines = ["| payload | payload MB | check, first in its process ms (CPU) | check, again ms (CPU) "
              "| MB/s | silent wall with the check s | without s | difference |",
              "|---|---|---|---|---|---|---|---|"]
     for size, d in data.items():
-        again = statistics.median(d["check_ms"][1:])
+        again = statistics.median(t for t, _ in d["check_ms"][1:])
+        again_cpu = statistics.median(c for _, c in d["check_ms"][1:])
+        first, first_cpu = d["check_ms"][0]
         with_, without = (statistics.median(r["wall"] for r in d[k]) for k in ("dv", "nocheck"))
         span = lambda k: (min(r["wall"] for r in d[k]), max(r["wall"] for r in d[k]))
         lo1, hi1 = span("dv")
         lo0, hi0 = span("nocheck")
-        lines.append(f"| {size} | {d['payload_mb']:.1f} | {d['check_ms'][0]:.1f} | {again:.1f} | "
+        lines.append(f"| {size} | {d['payload_mb']:.1f} | {first:.1f} ({first_cpu:.1f}) | "
+                     f"{again:.1f} ({again_cpu:.1f}) | "
                      f"{d['payload_mb'] / again * 1000:.0f} | {with_:.3f} ({lo1:.3f}-{hi1:.3f}) | "
                      f"{without:.3f} ({lo0:.3f}-{hi0:.3f}) | {100 * (with_ - without) / without:+.1f} % |")
     return lines
