@@ -2,10 +2,10 @@
 
 namespace {
 
-// Slicing by eight: eight table lookups per eight bytes, in 32-bit arithmetic only,
-// so the shipping 32-bit build digests as fast as the 64-bit one.
+// Slicing by sixteen: sixteen independent table lookups per sixteen bytes, in 32-bit
+// arithmetic only, so the shipping 32-bit build digests as fast as the 64-bit one.
 struct CrcTables {
-  uint32_t t[8][256];
+  uint32_t t[16][256];
 };
 
 constexpr CrcTables MakeTables() {
@@ -16,7 +16,7 @@ constexpr CrcTables MakeTables() {
     tables.t[0][i] = c;
   }
   for (uint32_t i = 0; i < 256; ++i)
-    for (int s = 1; s < 8; ++s)
+    for (int s = 1; s < 16; ++s)
       tables.t[s][i] = (tables.t[s - 1][i] >> 8) ^ tables.t[0][tables.t[s - 1][i] & 0xFF];
   return tables;
 }
@@ -47,13 +47,14 @@ bool EntryTypeValid(const unsigned char* type) {
 uint32_t Crc32(uint32_t crc, const unsigned char* p, size_t n) {
   const auto& t = kTables.t;
   crc = ~crc;
-  while (n >= 8) {
-    const uint32_t lo = crc ^ Le32(p);
-    const uint32_t hi = Le32(p + 4);
-    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-    p += 8;
-    n -= 8;
+  while (n >= 16) {
+    const uint32_t a = crc ^ Le32(p), b = Le32(p + 4), c = Le32(p + 8), d = Le32(p + 12);
+    crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+          t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+          t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+          t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+    p += 16;
+    n -= 16;
   }
   while (n-- > 0) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
   return ~crc;

@@ -66,7 +66,7 @@ const std::vector<Row> kRows = {
 }  // namespace
 
 // The values zlib gives (the build computes the table with it), for inputs that end
-// inside and on the eight-byte slices.
+// inside and on the sixteen-byte slices.
 TEST(Crc32, KnownAnswers) {
   const struct {
     const char* text;
@@ -82,7 +82,7 @@ TEST(Crc32, KnownAnswers) {
 }
 
 TEST(Crc32, SlicedEqualsBitwiseAndContinues) {
-  for (size_t n : {1u, 7u, 8u, 9u, 63u, 4096u, 100003u}) {
+  for (size_t n : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 4096u, 100003u}) {
     auto bytes = Noise(n, static_cast<uint32_t>(n));
     const uint32_t whole = Crc32(0, bytes.data(), bytes.size());
     EXPECT_EQ(whole, BitwiseCrc(bytes)) << n;
