@@ -1,7 +1,7 @@
 #include "wizard/common_dlg.h"
 
-#include "controls/skin.h"
 #include "base/exit_code.h"
+#include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/package_check.h"
 #include "wizard/message_box.h"
