@@ -14,7 +14,7 @@ stops the program before it can say anything.
 The table is built from the compiled resources themselves, so a resource added to the
 script is covered without a change here. The build stops on a resource the table
 cannot name (a named id, a type name over 8 ASCII characters, two languages of one
-type and id) and when the reporter or the payload or the skin is missing."""
+type and id) and when the reporter or the skin is missing."""
 import struct
 import sys
 import zlib
@@ -23,8 +23,10 @@ TABLE_TYPE = "DIGESTS"
 TABLE_ID = 1
 # RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST: read by Windows before the program runs.
 EXCLUDED = {3, 14, 16, 24}
-# What the installer writes, runs or draws: each must be in the table.
-REQUIRED = ("EXE", "IDV", "PNG")
+# What the installer runs and draws: each must be in the table (a wrong exclusion would
+# drop them). The payload is covered the same way, but a release folder of empty files
+# alone carries no IDV resource (an empty file is written without one).
+REQUIRED = ("EXE", "PNG")
 
 
 def fail(message):
