@@ -10,7 +10,9 @@ The copies are made here from the installer under test (tests/release/pe.py find
 resource's bytes in the file), in <build>/e2e/damaged-<lane>/, and run from C:\\dl."""
 
 import os
+import struct
 import sys
+import zlib
 
 import machine
 import product
@@ -135,5 +137,45 @@ def scenarios():
     return rows
 
 
+# What Windows reads before the program runs: not in the table (README, "The package check").
+NOT_LISTED = {3, 14, 16, 24}  # icon, icon group, version, application manifest
+
+
+def table_problems(installer):
+    """The installer's digest table against its resources: every resource but the
+    excluded kinds listed once, with its size and CRC-32 (zlib's, as the build computes
+    it), and nothing else; the table's own CRC."""
+    with open(installer, "rb") as f:
+        resources = pe.PE(f.read()).resources()
+    table = next((v for (t, n, _), v in resources.items() if t == "DIGESTS" and n == 1), None)
+    if table is None:
+        return ["no DIGESTS/1 resource"]
+    problems = []
+    if table[:8] != b"DVDIGST1" or zlib.crc32(table[:-4]) != struct.unpack("<I", table[-4:])[0]:
+        problems.append("the table's magic or its own CRC is wrong")
+    count = struct.unpack_from("<I", table, 8)[0]
+    listed = {}
+    for i in range(count):
+        raw = table[16 + 24 * i:40 + 24 * i]
+        kind = raw[:8].rstrip(b"\0").decode("ascii")
+        rid, size, crc = struct.unpack_from("<III", raw, 8)
+        listed[(int(kind[1:]) if kind.startswith("#") else kind, rid)] = (size, crc)
+    for (kind, rid, _), data in resources.items():
+        if kind in NOT_LISTED or kind == "DIGESTS":
+            continue
+        want = listed.pop((kind, rid), None)
+        if want != (len(data), zlib.crc32(data)):
+            problems.append(f"{kind}/{rid}: table has {want}, resource {len(data)} bytes "
+                            f"CRC {zlib.crc32(data):08x}")
+    problems += [f"{k[0]}/{k[1]}: listed, but no such resource" for k in listed]
+    return problems
+
+
 if __name__ == "__main__":
-    sys.exit(machine.main("damaged installers", scenarios()))
+    installer = sys.argv[sys.argv.index("--installer") + 1]
+    problems = table_problems(installer)
+    for problem in problems:
+        print(f"FAIL digest table of {installer}: {problem}", flush=True)
+    print(f"digest table of {installer}: {'ok' if not problems else 'wrong'}", flush=True)
+    code = machine.main("damaged installers", scenarios())
+    sys.exit(code or (1 if problems else 0))
