@@ -122,7 +122,8 @@ PackageState ReadTable(Reader& reader, unsigned char*& table, DWORD& size, DWORD
   if (!FindBytes(kTableType, kTableId, bytes, size) || size > kTableCapacity ||
       !ImageFileOffset(bytes, size, offset))
     return PackageState::kDamaged;
-  table = static_cast<unsigned char*>(VirtualAlloc(nullptr, size ? size : 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  table = static_cast<unsigned char*>(
+      VirtualAlloc(nullptr, size ? size : 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   if (!table) {
     error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
     return PackageState::kReadError;
