@@ -85,10 +85,10 @@ bool ReadDigestEntry(const unsigned char* table, size_t size, uint32_t index, Di
   // The caller judged the table; only the bounds are checked again here.
   if (!table || size < kDigestHeaderSize + kDigestTrailerSize) return false;
   const uint32_t count = Le32(table + 8);
-  if (index >= count ||
-      kDigestHeaderSize + (static_cast<uint64_t>(index) + 1) * kDigestEntrySize > size - kDigestTrailerSize)
-    return false;
-  const unsigned char* e = table + kDigestHeaderSize + static_cast<size_t>(index) * kDigestEntrySize;
+  const uint64_t end = kDigestHeaderSize + (static_cast<uint64_t>(index) + 1) * kDigestEntrySize;
+  if (index >= count || end > size - kDigestTrailerSize) return false;
+  const unsigned char* e =
+      table + kDigestHeaderSize + static_cast<size_t>(index) * kDigestEntrySize;
   for (size_t i = 0; i < kDigestTypeSize; ++i) entry.type[i] = static_cast<char>(e[i]);
   entry.type[kDigestTypeSize] = 0;
   entry.id = Le32(e + 8);

@@ -131,8 +131,8 @@ PackageState ReadTable(Reader& reader, unsigned char*& table, DWORD& size, DWORD
   uint32_t ignored = 0;
   if (!FoldBytes(reader, offset, size, ignored, table, error)) return PackageState::kReadError;
   uint32_t count = 0;
-  return CheckDigestTable(table, size, count) == DigestTableVerdict::kIntact ? PackageState::kIntact
-                                                                              : PackageState::kDamaged;
+  const bool intact = CheckDigestTable(table, size, count) == DigestTableVerdict::kIntact;
+  return intact ? PackageState::kIntact : PackageState::kDamaged;
 }
 
 // How install.log names a resource: its type and id, and a payload file's path.
@@ -231,7 +231,8 @@ void CheckEntries(Reader& reader, const unsigned char* table, DWORD size, const 
     placed = false;
   }
   if (placed) {
-    std::sort(places, places + n, [](const Place& a, const Place& b) { return a.offset < b.offset; });
+    std::sort(places, places + n,
+              [](const Place& a, const Place& b) { return a.offset < b.offset; });
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t crc = 0;
       DWORD error = 0;
