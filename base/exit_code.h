@@ -23,6 +23,12 @@ enum class ExitCode : int {
   // written whole; install.log names each. Registration and links are written
   // for the files that are there (startup/run_end.h has how each run ends).
   kPayloadIncomplete = 4,
+  // The installer's own resources differ from the digest table the build put
+  // beside them (a damaged download): nothing was deleted, written, registered or
+  // started, not even the usage reporter; install.log names the first damaged
+  // resource. Silent and interactive (after the wizard's message). Only a target
+  // refused before the verdict was needed ends otherwise (2).
+  kPackageDamaged = 5,
 };
 
 constexpr int ToInt(ExitCode code) { return static_cast<int>(code); }

@@ -50,15 +50,6 @@ bool PrepareSource() {
   return imageFile != INVALID_HANDLE_VALUE && buffer != nullptr;
 }
 
-// Where the bytes lie in the installer's file; false when they are not all
-// stored there as they are mapped.
-bool FileOffsetOf(const void* bytes, DWORD size, uint32_t& offset) {
-  auto base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
-  auto at = static_cast<const unsigned char*>(bytes);
-  if (at < base || static_cast<uint64_t>(at - base) > UINT32_MAX) return false;
-  return ImageRangeFileOffset(base, kHeaderPage, static_cast<uint32_t>(at - base), size, offset);
-}
-
 bool WriteAll(HANDLE file, const void* bytes, DWORD size) {
   DWORD written = 0;
   if (!fileio::Write(file, bytes, size, &written)) {
@@ -101,12 +92,20 @@ HANDLE OpenRunningImageFile(const wchar_t* path) {
   return file;
 }
 
+bool ImageFileOffset(const void* bytes, DWORD size, uint32_t& offset) {
+  offset = 0;
+  auto base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+  auto at = static_cast<const unsigned char*>(bytes);
+  if (!base || at < base || static_cast<uint64_t>(at - base) > UINT32_MAX) return false;
+  return ImageRangeFileOffset(base, kHeaderPage, static_cast<uint32_t>(at - base), size, offset);
+}
+
 bool WriteImageBytes(HANDLE file, const void* bytes, DWORD size) {
   AcquireSRWLockExclusive(&sourceLock);
   uint32_t offset = 0;
   DWORD done = 0;
   bool ok = true;
-  if (PrepareSource() && FileOffsetOf(bytes, size, offset)) {
+  if (PrepareSource() && ImageFileOffset(bytes, size, offset)) {
     ++readFromFile;
     while (ok && done < size) {
       DWORD chunk = size - done < kBufferSize ? size - done : kBufferSize;

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 // Writes the `size` bytes at `bytes`, which lie in the installer's mapped image (a
 // locked resource), to the current position of `file`. The bytes are read from
 // the installer's file, at the place the image's section table gives them, into
@@ -19,6 +21,10 @@ bool WriteImageBytes(HANDLE file, const void* bytes, DWORD size);
 // deleted by anyone while held) when it is the file behind the running image;
 // INVALID_HANDLE_VALUE otherwise (another file, even with the same bytes).
 HANDLE OpenRunningImageFile(const wchar_t* path);
+
+// Where the `size` bytes at `bytes`, in the installer's mapped image, lie in its own
+// file; false when they are not all stored there as they are mapped.
+[[nodiscard]] bool ImageFileOffset(const void* bytes, DWORD size, uint32_t& offset);
 
 // How many of the calls so far read their bytes from the installer's file (the
 // rest wrote from the image); for the tests.

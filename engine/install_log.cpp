@@ -39,6 +39,8 @@ constexpr LineFormat kFormats[] = {
     {LogLine::kSalesIdNotWritten, LineFormat::kText, "sales identifier not written: %s"},
     {LogLine::kUsageEventSkipped, LineFormat::kText,
      "usage event skipped, TEMP leads into the Windows directory: %s"},
+    {LogLine::kPackageDamaged, LineFormat::kText, "package damaged: %s"},
+    {LogLine::kPackageReadError, LineFormat::kTextNumber, "package damaged, read error: %s   %ld"},
 };
 
 const LineFormat* FindFormat(LogLine line) {

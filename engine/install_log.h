@@ -33,6 +33,9 @@ enum class LogLine {
   kSalesIdNotWritten,     // sales identifier not written: <text>
   // The usage reporter.
   kUsageEventSkipped,     // usage event skipped, TEMP leads into the Windows directory: <text>
+  // The installer's own resources differ from its digest table: nothing was changed.
+  kPackageDamaged,        // package damaged: <text>
+  kPackageReadError,      // package damaged, read error: <text>   <number>
 };
 
 // One writer's lines: opens the log for appending (or, with kStartAfresh, from

@@ -13,6 +13,8 @@ enum class InstallOutcome {
   kPayloadIncomplete,  // some payload files, or uninstall.dat, could not be written
                        // (install.log names them); registration and links only for
                        // the files that are there
+  kPackageDamaged,     // the installer's own resources are damaged: nothing was done
+                       // (install.log names the first damaged resource)
 };
 
 struct InstallRequest {

@@ -12,6 +12,7 @@
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
+#include "engine/package_check.h"
 #include "engine/programs/held_file.h"
 #include "engine/programs/process.h"
 #include "engine/steps/icon_tool.h"
@@ -262,6 +263,15 @@ InstallResult RunInstall(const InstallRequest& request) {
   const TargetDir target = JudgeTargetDir(chosen.c_str());
   if (!target.allowed()) {
     result.outcome = InstallOutcome::kTargetRefused;
+    return result;
+  }
+  // Nothing is changed from bytes that were not checked: the check started with
+  // the process and is mostly done by now; a damaged package leaves the machine as
+  // it was, an earlier install included.
+  const PackageVerdict& package = AwaitPackageVerdict();
+  if (package.state != PackageState::kIntact) {
+    LogPackageDamage(package);
+    result.outcome = InstallOutcome::kPackageDamaged;
     return result;
   }
   const InstallDirs& dirs = target.forms;

@@ -10,6 +10,7 @@ RunOutcome RunOutcomeOf(InstallOutcome outcome) {
   switch (outcome) {
     case InstallOutcome::kTargetRefused: return RunOutcome::kTargetRefused;
     case InstallOutcome::kPayloadIncomplete: return RunOutcome::kIncomplete;
+    case InstallOutcome::kPackageDamaged: return RunOutcome::kPackageDamaged;
     case InstallOutcome::kComplete: break;
   }
   return RunOutcome::kComplete;

@@ -6,6 +6,7 @@
 #include "base/exit_code.h"
 #include "base/system_library.h"
 #include "base/text.h"
+#include "engine/package_check.h"
 #include "startup/run_form.h"
 #include "startup/silent_run.h"
 #include "winui/dpi.h"
@@ -32,6 +33,9 @@ bool IsSilentSwitch(const wchar_t* arg) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) {
+  // First of all: the check of the installer's own resources runs while the rest
+  // starts, the reporter is waited for and the welcome window is read.
+  StartPackageCheck();
   HardenDllSearch();
   GdiplusRuntime gdiplus;
   gdiplus.Startup();

@@ -3,6 +3,8 @@
 RunEnd RunEndFor(RunOutcome outcome, bool interactive, bool clientConfirmed) {
   const RunMessage none = RunMessage::kNone;
   switch (outcome) {
+    case RunOutcome::kPackageDamaged:
+      return {ExitCode::kPackageDamaged, interactive ? RunMessage::kPackageDamaged : none, false};
     case RunOutcome::kTargetRefused:
       return {ExitCode::kTargetRefused, interactive ? RunMessage::kTargetRefused : none, false};
     case RunOutcome::kWorkerNotStarted:

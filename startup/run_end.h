@@ -5,6 +5,7 @@
 #include "base/exit_code.h"
 
 enum class RunOutcome {
+  kPackageDamaged,    // the installer's own resources differ from its digest table
   kTargetRefused,     // at a silent start, or by the worker's re-check before it wrote
   kWorkerNotStarted,  // the install thread could not be started
   kIncomplete,        // payload files or uninstall.dat missing at the install's end
@@ -15,7 +16,7 @@ enum class RunOutcome {
 };
 
 // What the wizard tells the user before the run ends; a silent run shows nothing.
-enum class RunMessage { kNone, kTargetRefused, kWorkerNotStarted, kIncomplete };
+enum class RunMessage { kNone, kPackageDamaged, kTargetRefused, kWorkerNotStarted, kIncomplete };
 
 struct RunEnd {
   ExitCode code;
@@ -25,8 +26,10 @@ struct RunEnd {
   bool clientMayStart;
 };
 
-// In this order of precedence, for both modes:
+// In this order of precedence, for both modes (a target refused before the
+// package's verdict was needed stays 2):
 //   outcome               silent   wizard                     client
+//   package damaged       5        message, 5                 never
 //   target refused        2        message, 2                 never
 //   worker not started    3        message, 3                 never
 //   incomplete            4        message, finish window, 4  when confirmed and asked

@@ -35,6 +35,7 @@ bool AskToCloseRunningClient(ClientCheckForm form, ClientPrompt prompt) {
     PostMessageW(client, WM_CLOSE, 1, 0);
     return false;
   }
-  if (form == ClientCheckForm::kWelcome) ReportUsageEvent(kManifest.cancelInstallEvent);
+  // The pages judge the package before they ask: the reporter is not refused here.
+  if (form == ClientCheckForm::kWelcome) (void)ReportUsageEvent(kManifest.cancelInstallEvent);
   return true;
 }

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "engine/target/install_dirs.h"
 #include "engine/install_state.h"
+#include "engine/package_check.h"
 #include "engine/target/path_logic.h"
 #include "engine/worker.h"
 #include "manifest/manifest.h"
@@ -54,13 +55,22 @@ void RunSilent(RunForm form, wchar_t** argv) {
   } else if (!StoreTargetArgument(run, argv[3])) {
     EndRun(RunOutcome::kTargetRefused, false, false, false, none);
   }
-  ReportUsageEvent(kManifest.startInstallEvent);
+  // A damaged reporter is not run (install.log has the line); the rest of the
+  // package is judged by the check that started with the process.
+  if (!ReportUsageEvent(kManifest.startInstallEvent))
+    EndRun(RunOutcome::kPackageDamaged, false, false, false, none);
   run.autorun = false;
   run.silent = true;
   INT_PTR parameter = form == RunForm::kS6 ? ReadIntArgument(argv[5]) : 0;
   HANDLE worker = nullptr;
-  if (!StartInstallWorker(RequestFromState(run, parameter), run, &worker))
-    EndRun(RunOutcome::kWorkerNotStarted, false, false, false, none);
+  if (!StartInstallWorker(RequestFromState(run, parameter), run, &worker)) {
+    // A damaged package says so even when no install could have been started.
+    const PackageVerdict& package = AwaitPackageVerdict();
+    if (package.state == PackageState::kIntact)
+      EndRun(RunOutcome::kWorkerNotStarted, false, false, false, none);
+    LogPackageDamage(package);
+    EndRun(RunOutcome::kPackageDamaged, false, false, false, none);
+  }
   WaitForWorker(run, worker);
   CloseHandle(worker);
   const bool launch = (form == RunForm::kS6 || form == RunForm::kS5)

@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "base/text.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
+#include "engine/install_log.h"
+#include "engine/package_check.h"
 #include "engine/programs/held_file.h"
 #include "engine/target/final_path.h"
-#include "engine/install_log.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -31,23 +34,38 @@ bool NarrowCommandPath(const wchar_t* path, PathA& narrow) {
   return WideToGbk(path, narrow) == WideToGbkResult::kOk;
 }
 
+// The reporter runs only as checked bytes: its resource (small) is checked alone,
+// with the table that lists it, before it is copied out; the whole check goes on
+// beside it. The answer is kept: the wizard reports up to three events.
+bool ReporterIntact() {
+  static std::atomic<int> known{0};  // 0 not yet, 1 intact, 2 damaged
+  int state = known.load(std::memory_order_acquire);
+  if (state != 0) return state == 1;
+  PackageVerdict verdict = CheckPackageResource(L"EXE", kReporterId);
+  const bool intact = verdict.state == PackageState::kIntact;
+  if (!intact) LogPackageDamage(verdict);
+  known.store(intact ? 1 : 2, std::memory_order_release);
+  return intact;
+}
+
 }  // namespace
 
-void ReportUsageEvent(const char* eventText) {
+bool ReportUsageEvent(const char* eventText) {
+  if (!ReporterIntact()) return false;
   // The temporary folder and file name come from the wide functions: the ANSI
   // ones answer in the system's code page, which is not 936 everywhere.
   wchar_t tempDir[PathW::kCapacity] = L"";  // API out-buffer
   DWORD n = GetTempPathW(static_cast<DWORD>(PathW::kCapacity), tempDir);
-  if (n == 0 || n >= PathW::kCapacity) return;
+  if (n == 0 || n >= PathW::kCapacity) return true;
   // A TEMP that leads into the Windows directory (a junction to System32, say)
   // would have the elevated installer create and run a file there. Only the
   // Windows directory's own Temp folder, the TEMP of services, is taken.
   if (PlaceInWindowsDir(tempDir) == WindowsPlace::kInside) {
     HoldLogLine(LogLine::kUsageEventSkipped, tempDir);
-    return;
+    return true;
   }
   wchar_t copyPath[MAX_PATH] = L"";  // API out-buffer: GetTempFileNameW writes MAX_PATH
-  if (!GetTempFileNameW(tempDir, L"Ver", 0, copyPath)) return;
+  if (!GetTempFileNameW(tempDir, L"Ver", 0, copyPath)) return true;
   WriteResourceToFile(kReporterId, L"EXE", copyPath, nullptr);
   fileio::Move(copyPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   // A temporary folder so long that the command line would not fit 259 bytes
@@ -56,12 +74,13 @@ void ReportUsageEvent(const char* eventText) {
   FixedStr<260> command;
   if (!NarrowCommandPath(copyPath, narrowPath) || !command.append('"') ||
       !command.append(narrowPath) || !command.append("\" ") || !command.append(eventText))
-    return;
+    return true;
   // Another program of the user's can replace the copy between the write and
   // the start (TEMP is the user's): only the reporter's own bytes run, held
   // until the process has started.
   FixedWStr<260> commandW;
-  if (!GbkToWide(command.c_str(), commandW)) return;
+  if (!GbkToWide(command.c_str(), commandW)) return true;
   if (!RunWrittenProgram(copyPath, kReporterId, L"EXE", commandW.c_str(), 1000))
     InstallLog().Write(LogLine::kNotAsWritten, copyPath);
+  return true;
 }

@@ -2,6 +2,8 @@
 
 #include "controls/skin.h"
 #include "controls/window_effects.h"
+#include "engine/package_check.h"
+#include "startup/end_run.h"
 #include "wizard/message_box.h"
 #include "wizard/page_backgrounds.h"
 #include "wizard/page_common.h"
@@ -10,6 +12,7 @@
 
 namespace {
 constexpr WORD kTemplate = 132;
+const wchar_t kPackageDamagedMessage[] = L"安装程序已损坏，请重新下载\n详情见 C:\\Windows\\install.log";
 namespace box = layout::message;
 }  // namespace
 
@@ -84,4 +87,13 @@ bool CCommonDlg::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, 
 int ShowSkinnedMessage(const wchar_t* text, int kind, HWND owner) {
   CCommonDlg dialog(text, kind);
   return static_cast<int>(dialog.DoModal(owner));
+}
+
+void EndIfPackageDamaged(HWND owner, bool wait) {
+  if (!wait && !IsPackageVerdictKnown()) return;
+  const PackageVerdict& package = AwaitPackageVerdict();
+  if (package.state == PackageState::kIntact) return;
+  LogPackageDamage(package);
+  ShowSkinnedMessage(kPackageDamagedMessage, MB_OK, owner);
+  EndRun(RunOutcome::kPackageDamaged, true, false, false, PathA());
 }

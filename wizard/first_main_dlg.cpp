@@ -187,6 +187,8 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
 }
 
 void FirstMainDlg::QuickInstall() {
+  // Before the running-client prompt and the folder checks, which create the folders.
+  EndIfPackageDamaged(GetActiveWindow(), true);
   if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, run_.targetDir);
   if (licenceBox_.checkState == 0) {
     ShowSkinnedMessage(kLicenceMessage, MB_OK, GetActiveWindow());
@@ -206,7 +208,8 @@ void FirstMainDlg::QuickInstall() {
                        GetActiveWindow());
     return;
   }
-  ReportUsageEvent(kManifest.quickInstallEvent);
+  // The package was judged above: a refusal here cannot happen.
+  (void)ReportUsageEvent(kManifest.quickInstallEvent);
   run_.autorun = false;
   StartFade(kFadeOutHideTimer);
   // The welcome window fades away inside the progress page's modal loop.

@@ -43,7 +43,8 @@ void CQuitDlg::OnClick(int controlId) {
   if (controlId == quit::kContinue.id) {
     EndDialog(1);
   } else if (controlId == quit::kQuit.id) {
-    ReportUsageEvent(kManifest.cancelInstallEvent);
+    // A damaged reporter is not run; the quit ends the run either way.
+    (void)ReportUsageEvent(kManifest.cancelInstallEvent);
     EndDialog(2);
   }
 }

@@ -15,6 +15,8 @@ int RunWizard(LPWSTR, int nCmdShow) {
   // the wizard's windows (EndRun) while this frame is alive, so it outlives them all.
   InstallState run;
   ResetInstallState(run);
+  // Known already (a small installer, or a slow start): said before any window.
+  EndIfPackageDamaged(nullptr, false);
   ResolveDefaultTargetDir(run);
   // The handle stays open for the life of the process: it is the guard.
   HANDLE mutex = CreateMutexW(nullptr, FALSE, L"OnlyOne_BrightHollow");
@@ -23,7 +25,8 @@ int RunWizard(LPWSTR, int nCmdShow) {
     ShowSkinnedMessage(L"云梭国际版安装程序已经在运行\n只能运行一个", MB_OK, GetActiveWindow());
     return 0;
   }
-  ReportUsageEvent(kManifest.startInstallEvent);
+  // A damaged reporter means a damaged installer: said now, nothing run.
+  if (!ReportUsageEvent(kManifest.startInstallEvent)) EndIfPackageDamaged(nullptr, true);
 
   winui::MessageLoop loop;
   winui::windowModule.AddMessageLoop(&loop);

@@ -129,6 +129,8 @@ void SecondMainDlg::ShowTargetDir() {
 
 void SecondMainDlg::StartInstall(StartForm form) {
   const bool enter = form == StartForm::kEnter;
+  // Before the running-client prompt and the folder checks, which create the folders.
+  EndIfPackageDamaged(GetActiveWindow(), true);
   if (AskToCloseRunningClient(ClientCheckForm::kCustomPage, ShowSkinnedMessage))
     EndRun(enter ? RunOutcome::kDeclinedOnEnter : RunOutcome::kClientPromptExit, true, false,
            false, run_.targetDir);

@@ -111,6 +111,9 @@ void ThirdMainDlg::AnimationTick() {
     // window, which ends the run as incomplete.
     const RunOutcome outcome = RunOutcomeOf(run_.outcome);
     const RunEnd end = RunEndFor(outcome, true, run_.clientConfirmed);
+    // The pages judged the package before the install; the worker's own refusal is
+    // said the same way should it come first.
+    if (end.message == RunMessage::kPackageDamaged) EndIfPackageDamaged(hwnd_, true);
     if (end.message == RunMessage::kTargetRefused)
       ShowSkinnedMessage(kTargetRefusedMessage, MB_OK, hwnd_);
     else if (end.message == RunMessage::kIncomplete)

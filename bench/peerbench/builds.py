@@ -111,7 +111,9 @@ def build_installer(name, payload=None, order=None):
         shutil.rmtree(kept)
     os.makedirs(os.path.join(kept, "tests"))
     for f in ("DVInstall64.exe", "payload.list", "payload.sha256",
-              os.path.join("tests", "probe.exe"), os.path.join("tests", "uiprobe.exe")):
+              os.path.join("tests", "probe.exe"), os.path.join("tests", "uiprobe.exe"),
+              # The package check's bench builds (check_bench.py).
+              os.path.join("tests", "DVInstallNoCheck.exe"), os.path.join("tests", "check_time.exe")):
         shutil.copy2(os.path.join(tree, f), os.path.join(kept, f))
     shutil.copytree(os.path.join(tree, "payload"), os.path.join(kept, "payload"))
     # The tests' modules generated with the build (the wizard's layout, the exit

@@ -8,6 +8,7 @@ import statistics
 import time
 
 from .anatomy import anatomy, anatomy_summary
+from .check_bench import check_part
 from .builds import KEPT, build_installer, build_peers, installer_sizes, make_5x, make_small, payload_entries
 from .common import BENCH, BENCH_SRC, LOAD, LOGS, ensure_packages, log, winerig
 from .contenders import contenders_for
@@ -20,7 +21,7 @@ from .wizard_bench import wizard_part
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=int(os.environ.get("RUNS", 7)))
-    ap.add_argument("--parts", default="silent,small,causes,source,anatomy,wizard,lane32")
+    ap.add_argument("--parts", default="silent,small,causes,source,anatomy,wizard,lane32,check")
     ap.add_argument("--causes-runs", type=int, default=9,
                     help="timed runs of each contender of the causes part")
     ap.add_argument("--before", help="an earlier DVInstall64.exe, run beside the installer "
@@ -33,16 +34,21 @@ def main():
                     help="openings of the custom page for the wizard's memory")
     opts = ap.parse_args()
     parts = set(opts.parts.split(","))
-    # The plot is drawn from the silent runs.
-    ensure_packages(peers=not opts.no_build, plot=bool(parts & {"silent", "small"}))
+    # The plot is drawn from the silent runs; the check and wizard parts need none
+    # of the peers' builders.
+    if parts - {"check"}:
+        ensure_packages(peers=not opts.no_build and bool(parts - {"check", "wizard"}),
+                        plot=bool(parts & {"silent", "small"}))
     os.makedirs(opts.out, exist_ok=True)
     os.makedirs(LOGS, exist_ok=True)
     load0 = os.getloadavg()
     t_start = time.time()
 
     builds, peers = {}, {}
-    sizes = ["1x"] + (["5x"] if parts & {"silent", "source"} else []) + \
-        (["small"] if "small" in parts else [])
+    sizes = ["1x"] + (["5x"] if parts & {"silent", "source", "check"} else []) + \
+        (["small"] if parts & {"small", "check"} else [])
+    # The check part runs only the installer and its bench builds: no peers for it alone.
+    need_peers = bool(parts & {"silent", "small", "causes", "anatomy", "source"})
     if opts.no_build:
         builds = {k: os.path.join(KEPT, k) for k in sizes}
     else:
@@ -52,7 +58,8 @@ def main():
         if "small" in sizes:
             builds["small"] = build_installer("small", make_small())
     for k in builds:
-        peers[k] = build_peers(k, builds[k]) if not opts.no_build else os.path.join(BENCH, "peers", k)
+        peers[k] = build_peers(k, builds[k]) if not opts.no_build and need_peers \
+            else os.path.join(BENCH, "peers", k)
 
     # The tests' modules (the links an install leaves, the exit codes) are read from
     # the build the benchmark made, not from whatever build/x86_64 holds.
@@ -96,6 +103,10 @@ def main():
                                max(3, opts.runs // 2))
                 data["anatomy_runs"] = runs
                 data["anatomy"] = anatomy_summary(runs)
+            if "check" in parts:
+                log(f"the package check: its own time, and silent runs with and without it "
+                    f"({opts.runs} runs each)")
+                data["check"] = check_part(p, builds, payload_entries, opts.runs)
             if "source" in parts:
                 log("the source of a write (5x)")
                 data["source"] = source_part(p, builds["5x"], opts.runs)

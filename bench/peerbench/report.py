@@ -3,6 +3,7 @@
 import os
 import statistics
 
+from .check_bench import check_table
 from .measurements import SOURCE_WAYS, med
 
 SIZES = {"1x": "demo payload", "5x": "demo payload x5", "small": "5000 files of 4 KB"}
@@ -75,6 +76,13 @@ def targets(data):
         out.append(("private memory growth 1x to 5x under 5 MB",
                     f"{g:+.1f} MB ({s['1x']['dv']['rss_anon_mb']:.1f} to "
                     f"{s['5x']['dv']['rss_anon_mb']:.1f} MB RssAnon)", g < 5))
+    c = data.get("check", {}).get("1x")
+    if c:
+        with_ = statistics.median(r["wall"] for r in c["dv"])
+        without = statistics.median(r["wall"] for r in c["nocheck"])
+        d = 100 * (with_ - without) / without
+        out.append(("silent run with the package check under 2 % longer than without it, 1x",
+                    f"{d:+.1f} % ({with_:.3f} s against {without:.3f} s)", d < 2))
     w = data.get("wizard")
     if w:
         for page in ("welcome", "custom"):
@@ -378,6 +386,14 @@ def write_report(data, out):
                   "machine's busy CPU time (/proc/stat) less it, each per second of the "
                   "extraction, sampled every 10 ms.", ""]
         lines += causes_table(causes, data["labels"]) + [""]
+    if data.get("check"):
+        lines += ["## The package check", "",
+                  "The check of the installer's own resources (`tests/check_time.exe`, the same "
+                  "resources: the first check in its process, and the median of the next ones), "
+                  "and the silent run of `DVInstall64.exe` against the bench build without the "
+                  "check (`tests/DVInstallNoCheck.exe`), interleaved in one prefix; wall: median "
+                  "(min-max).", ""]
+        lines += check_table(data["check"]) + [""]
     if data.get("lane32"):
         rs = data["lane32"]
         lines += ["## The 32-bit build in the 32-bit lane", "",

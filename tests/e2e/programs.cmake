@@ -32,9 +32,28 @@ if(DV_TESTS)
   # comes before the engine library, so the linker never takes the engine's own.
   add_executable(dvinstall_noworker WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/worker_not_started.cpp
-                 $<TARGET_OBJECTS:dvinstall_resources>)
+                 ${DV_RESOURCE_OBJECT})
+  add_dependencies(dvinstall_noworker dvinstall_resources)
   target_link_options(dvinstall_noworker PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
   target_link_libraries(dvinstall_noworker PRIVATE dvcore)
   set_target_properties(dvinstall_noworker PROPERTIES OUTPUT_NAME DVInstallNoWorker
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()
+# Bench builds (bench/peerbench, part "check"): the installer without the package check
+# (its start and judgement replaced, the verdict "intact" at once), and a console program
+# that carries the same resources and times the check of itself. Neither is shipped; the
+# benchmark runs the 64-bit build only.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  add_executable(dvinstall_nocheck WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/no_package_check.cpp ${DV_RESOURCE_OBJECT})
+  add_dependencies(dvinstall_nocheck dvinstall_resources)
+  target_link_options(dvinstall_nocheck PRIVATE ${DV_INSTALLER_LINK_OPTIONS} -s)
+  target_link_libraries(dvinstall_nocheck PRIVATE dvcore)
+  add_executable(check_time ${CMAKE_CURRENT_LIST_DIR}/check_time.cpp ${DV_RESOURCE_OBJECT})
+  add_dependencies(check_time dvinstall_resources)
+  target_link_options(check_time PRIVATE -municode -mconsole -Wl,--file-alignment,0x1000)
+  target_link_libraries(check_time PRIVATE dvcore)
+  set_target_properties(dvinstall_nocheck check_time PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                        ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(dvinstall_nocheck PROPERTIES OUTPUT_NAME DVInstallNoCheck)
 endif()

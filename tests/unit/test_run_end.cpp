@@ -15,6 +15,10 @@ TEST(RunEnd, EachOutcomeInEachMode) {
     RunMessage message;
     bool client;
   } cases[] = {
+      {RunOutcome::kPackageDamaged, false, false, ExitCode::kPackageDamaged, RunMessage::kNone,
+       false},
+      {RunOutcome::kPackageDamaged, true, true, ExitCode::kPackageDamaged,
+       RunMessage::kPackageDamaged, false},
       {RunOutcome::kTargetRefused, false, true, ExitCode::kTargetRefused, RunMessage::kNone, false},
       {RunOutcome::kTargetRefused, true, true, ExitCode::kTargetRefused,
        RunMessage::kTargetRefused, false},

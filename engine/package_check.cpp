@@ -1,0 +1,315 @@
+#include "engine/package_check.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "engine/digest_table.h"
+#include "engine/image_source.h"
+#include "engine/install_log.h"
+#include "manifest/manifest.h"
+
+namespace {
+
+constexpr wchar_t kTableType[] = L"DIGESTS";
+constexpr WORD kTableId = 1;
+constexpr DWORD kNameCapacity = 1024;
+// The table of an installer with tens of thousands of files still fits.
+constexpr DWORD kTableCapacity = 4u << 20;
+
+// The bytes are read through a buffer of their own; the whole check's is large enough
+// that a read costs nothing next to the digest, one resource's (the reporter) small.
+constexpr DWORD kWholeBuffer = 512u << 10;
+constexpr DWORD kOneBuffer = 64u << 10;
+unsigned char wholeBuffer[kWholeBuffer];
+unsigned char oneBuffer[kOneBuffer];
+SRWLOCK oneLock = SRWLOCK_INIT;
+
+SRWLOCK checkLock = SRWLOCK_INIT;
+std::atomic<bool> verdictKnown{false};
+PackageVerdict verdict;  // written once, under checkLock, before verdictKnown (release)
+
+std::atomic<bool> damageLogged{false};
+
+// The installer's own file and the buffer its bytes are read through. The buffer holds
+// the last chunk read (file bytes start .. start + length): resources stored one after
+// another are read a chunk at a time, not one call each (under Wine a read call costs
+// as much as copying 100 KB; the many small files of a large payload would spend more
+// time in calls than in the digest).
+struct Reader {
+  HANDLE file;
+  unsigned char* buffer;
+  DWORD capacity;
+  uint64_t start;
+  DWORD length;
+};
+
+void SetDamaged(PackageVerdict& v, PackageState state, const char* what, DWORD error = 0) {
+  v.state = state;
+  v.error = error;
+  if (!v.resource.assign(what)) v.resource.clear();
+}
+
+// The installer's own file, held as the running image; INVALID_HANDLE_VALUE (and the
+// error) when it cannot be opened as that.
+HANDLE OpenOwnFile(DWORD& error) {
+  wchar_t path[kNameCapacity] = L"";  // API out-buffer
+  DWORD n = GetModuleFileNameW(nullptr, path, kNameCapacity);
+  if (n == 0 || n >= kNameCapacity) {
+    error = n == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE file = OpenRunningImageFile(path);
+  if (file == INVALID_HANDLE_VALUE)
+    error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_FILE_NOT_FOUND;
+  return file;
+}
+
+// Folds the `size` bytes at `offset` of the file into crc (and copies them to `copy`),
+// reading only what the buffer does not hold; called in ascending offsets, every byte
+// is read once. False with the error on a failed read or one that ends at the file's
+// end.
+bool FoldBytes(Reader& reader, uint32_t offset, DWORD size, uint32_t& crc, unsigned char* copy,
+               DWORD& error) {
+  uint64_t at = offset;
+  DWORD done = 0;
+  while (done < size) {
+    if (at < reader.start || at >= reader.start + reader.length) {
+      OVERLAPPED place = {};
+      place.Offset = static_cast<DWORD>(at);
+      place.OffsetHigh = static_cast<DWORD>(at >> 32);
+      DWORD got = 0;
+      reader.length = 0;
+      // A whole chunk even where the resource ends sooner: the next ones follow it.
+      if (!ReadFile(reader.file, reader.buffer, reader.capacity, &got, &place)) {
+        error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+        return false;
+      }
+      if (got == 0) {
+        error = ERROR_HANDLE_EOF;
+        return false;
+      }
+      reader.start = at;
+      reader.length = got;
+    }
+    const DWORD from = static_cast<DWORD>(at - reader.start);
+    const DWORD n = reader.length - from < size - done ? reader.length - from : size - done;
+    crc = Crc32(crc, reader.buffer + from, n);
+    if (copy) CopyMemory(copy + done, reader.buffer + from, n);
+    done += n;
+    at += n;
+  }
+  return true;
+}
+
+// A resource's bytes in the mapped image (only their place is used) and their size.
+bool FindBytes(const wchar_t* type, WORD id, const void*& bytes, DWORD& size) {
+  bytes = nullptr;
+  size = 0;
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
+  if (!found) return false;
+  size = SizeofResource(nullptr, found);
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  bytes = loaded ? LockResource(loaded) : nullptr;
+  return bytes != nullptr;
+}
+
+// The table, read from the file into `table` (VirtualAlloc'd, freed by the caller).
+PackageState ReadTable(Reader& reader, unsigned char*& table, DWORD& size, DWORD& error) {
+  table = nullptr;
+  const void* bytes = nullptr;
+  uint32_t offset = 0;
+  if (!FindBytes(kTableType, kTableId, bytes, size) || size > kTableCapacity ||
+      !ImageFileOffset(bytes, size, offset))
+    return PackageState::kDamaged;
+  table = static_cast<unsigned char*>(
+      VirtualAlloc(nullptr, size ? size : 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (!table) {
+    error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+    return PackageState::kReadError;
+  }
+  uint32_t ignored = 0;
+  if (!FoldBytes(reader, offset, size, ignored, table, error)) return PackageState::kReadError;
+  uint32_t count = 0;
+  const bool intact = CheckDigestTable(table, size, count) == DigestTableVerdict::kIntact;
+  return intact ? PackageState::kIntact : PackageState::kDamaged;
+}
+
+// How install.log names a resource: its type and id, and a payload file's path.
+void NameResource(const DigestEntry& e, FixedStr<128>& name) {
+  char text[128] = "";  // formatted below, bounded
+  std::snprintf(text, sizeof text, "%s %lu", e.type, static_cast<unsigned long>(e.id));
+  if (!name.assign(text)) name.clear();
+  ListView payload = View(kManifest.payloadList);
+  if (e.type[0] == 'I' && e.type[1] == 'D' && e.type[2] == 'V' && e.type[3] == 0 &&
+      e.id >= kPayloadFirstId && e.id - kPayloadFirstId < static_cast<uint32_t>(payload.count)) {
+    // A path that does not fit is left out: the id alone still names the resource.
+    FixedStr<128> withPath;
+    if (withPath.assign(name) && withPath.append(" (") &&
+        withPath.append(payload.records[e.id - kPayloadFirstId]) && withPath.append(')') &&
+        !name.assign(withPath))
+      name.clear();
+  }
+}
+
+// Where a table entry's resource lies in the file, once it is found with the size
+// the table gives.
+struct Place {
+  uint32_t offset;
+  uint32_t size;
+  uint32_t crc;
+  uint32_t index;  // in the table
+};
+
+// A table entry's resource found in the image, of the size the table gives, and
+// stored in the file as mapped; false otherwise (damaged).
+bool PlaceOf(const DigestEntry& e, uint32_t index, Place& place) {
+  uint32_t number = 0;
+  wchar_t named[kDigestTypeSize + 1] = L"";
+  const wchar_t* type = named;
+  if (NumberedType(e.type, number)) {
+    type = MAKEINTRESOURCEW(number);
+  } else {
+    for (size_t i = 0; i <= kDigestTypeSize; ++i) named[i] = static_cast<wchar_t>(e.type[i]);
+  }
+  if (e.id > 0xFFFF) return false;
+  const void* bytes = nullptr;
+  DWORD size = 0;
+  place = Place{0, e.size, e.crc, index};
+  if (!FindBytes(type, static_cast<WORD>(e.id), bytes, size) || size != e.size) return false;
+  return size == 0 || ImageFileOffset(bytes, size, place.offset);
+}
+
+bool IsOnly(const DigestEntry& e, const wchar_t* onlyType, WORD onlyId) {
+  if (IS_INTRESOURCE(onlyType) || e.id != onlyId) return false;
+  for (size_t k = 0; k <= kDigestTypeSize; ++k) {
+    if (static_cast<wchar_t>(e.type[k]) != onlyType[k]) return false;
+    if (e.type[k] == 0) return true;
+  }
+  return false;
+}
+
+void SetEntryDamaged(PackageVerdict& out, PackageState state, const unsigned char* table,
+                     DWORD size, uint32_t index, DWORD error) {
+  DigestEntry e;
+  FixedStr<128> name;
+  if (ReadDigestEntry(table, size, index, e)) NameResource(e, name);
+  SetDamaged(out, state, name.empty() ? "digest table" : name.c_str(), error);
+}
+
+// The table's entries (all, or the one of `type`/`id`) against their resources: each
+// found where the table says, then read in the order the file stores them. The first
+// that differs is the verdict.
+void CheckEntries(Reader& reader, const unsigned char* table, DWORD size, const wchar_t* onlyType,
+                  WORD onlyId, PackageVerdict& out) {
+  uint32_t count = 0;
+  if (CheckDigestTable(table, size, count) != DigestTableVerdict::kIntact) {
+    SetDamaged(out, PackageState::kDamaged, "digest table");
+    return;
+  }
+  Place* places = static_cast<Place*>(VirtualAlloc(nullptr, (count ? count : 1) * sizeof(Place),
+                                                   MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (!places) {
+    SetDamaged(out, PackageState::kReadError, "digest table", GetLastError());
+    return;
+  }
+  uint32_t n = 0;
+  bool placed = true;
+  for (uint32_t i = 0; i < count && placed; ++i) {
+    DigestEntry e;
+    if (!ReadDigestEntry(table, size, i, e)) break;
+    if (onlyType && !IsOnly(e, onlyType, onlyId)) continue;
+    if (!PlaceOf(e, i, places[n])) {
+      SetEntryDamaged(out, PackageState::kDamaged, table, size, i, 0);
+      placed = false;
+    }
+    ++n;
+  }
+  if (placed && n == 0 && onlyType) {
+    // A resource the table does not list was never checked: it is not used.
+    SetDamaged(out, PackageState::kDamaged, "digest table");
+    placed = false;
+  }
+  if (placed) {
+    std::sort(places, places + n,
+              [](const Place& a, const Place& b) { return a.offset < b.offset; });
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t crc = 0;
+      DWORD error = 0;
+      if (!FoldBytes(reader, places[i].offset, places[i].size, crc, nullptr, error)) {
+        SetEntryDamaged(out, PackageState::kReadError, table, size, places[i].index, error);
+        break;
+      }
+      if (crc != places[i].crc) {
+        SetEntryDamaged(out, PackageState::kDamaged, table, size, places[i].index, 0);
+        break;
+      }
+    }
+  }
+  VirtualFree(places, 0, MEM_RELEASE);
+}
+
+void Check(unsigned char* buffer, DWORD capacity, const wchar_t* onlyType, WORD onlyId,
+           PackageVerdict& out) {
+  out.state = PackageState::kIntact;
+  out.resource.clear();
+  out.error = 0;
+  DWORD error = 0;
+  Reader reader = {OpenOwnFile(error), buffer, capacity, 0, 0};
+  if (reader.file == INVALID_HANDLE_VALUE) {
+    SetDamaged(out, PackageState::kReadError, "installer file", error);
+    return;
+  }
+  unsigned char* table = nullptr;
+  DWORD size = 0;
+  PackageState tableState = ReadTable(reader, table, size, error);
+  if (tableState != PackageState::kIntact)
+    SetDamaged(out, tableState, "digest table", error);
+  else
+    CheckEntries(reader, table, size, onlyType, onlyId, out);
+  if (table) VirtualFree(table, 0, MEM_RELEASE);
+  CloseHandle(reader.file);
+}
+
+void RunCheckOnce() {
+  AcquireSRWLockExclusive(&checkLock);
+  if (!verdictKnown.load(std::memory_order_relaxed)) {
+    JudgePackage(verdict);
+    verdictKnown.store(true, std::memory_order_release);
+  }
+  ReleaseSRWLockExclusive(&checkLock);
+}
+
+}  // namespace
+
+void CheckWholePackage(PackageVerdict& out) { Check(wholeBuffer, kWholeBuffer, nullptr, 0, out); }
+
+DWORD WINAPI PackageCheckThread(LPVOID) {
+  RunCheckOnce();
+  return 0;
+}
+
+bool IsPackageVerdictKnown() { return verdictKnown.load(std::memory_order_acquire); }
+
+const PackageVerdict& AwaitPackageVerdict() {
+  // Whoever comes first checks; the others wait on the lock for its verdict.
+  if (!verdictKnown.load(std::memory_order_acquire)) RunCheckOnce();
+  return verdict;
+}
+
+PackageVerdict CheckPackageResource(const wchar_t* type, WORD id) {
+  PackageVerdict out = {};
+  AcquireSRWLockExclusive(&oneLock);
+  Check(oneBuffer, kOneBuffer, type, id, out);
+  ReleaseSRWLockExclusive(&oneLock);
+  return out;
+}
+
+void LogPackageDamage(const PackageVerdict& v) {
+  if (v.state == PackageState::kIntact || damageLogged.exchange(true)) return;
+  InstallLog log(InstallLog::kStartAfresh);
+  if (v.state == PackageState::kReadError)
+    log.Write(LogLine::kPackageReadError, v.resource.c_str(), static_cast<long>(v.error));
+  else
+    log.Write(LogLine::kPackageDamaged, v.resource.c_str());
+}

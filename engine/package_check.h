@@ -1,0 +1,47 @@
+// The installer proves its own resources before it changes anything: every byte it
+// writes, runs or draws is read once from its own file and compared with the digest
+// table the build put beside them (engine/digest_table.h). A damaged download never
+// installs, and never touches an earlier install.
+#pragma once
+#include <windows.h>
+
+#include "base/fixed_str.h"
+
+enum class PackageState {
+  kIntact,
+  kDamaged,    // a resource's bytes, size or place differ from the table, or the
+               // table itself is missing or damaged
+  kReadError,  // the installer's own file could not be read: counted as damaged
+};
+
+struct PackageVerdict {
+  PackageState state;
+  FixedStr<128> resource;  // the first damaged resource, as install.log names it
+  DWORD error;             // the Windows error of a read error
+};
+
+// Starts the whole check on a thread of its own; called first thing in the process,
+// so that it runs while the reporter is waited for or the welcome window is read.
+void StartPackageCheck();
+
+// True once the whole check has a verdict (acquire): the wizard asks before its
+// welcome window and waits only when install is pressed.
+[[nodiscard]] bool IsPackageVerdictKnown();
+
+// The whole check's verdict; waits for it when it is not known yet, and checks on
+// the calling thread when no thread could be started.
+[[nodiscard]] const PackageVerdict& AwaitPackageVerdict();
+
+// One resource alone, with the table it is listed in; synchronous. For the small
+// resources that are used before the whole check may be done (the reporter).
+[[nodiscard]] PackageVerdict CheckPackageResource(const wchar_t* type, WORD id);
+
+// The one install.log line of a damaged package (started afresh, so the log holds
+// this run's line only); written once per process, whoever refuses first.
+void LogPackageDamage(const PackageVerdict& verdict);
+
+// The parts a bench build replaces (engine/package_check_start.cpp): the thread's
+// start and the judgement the verdict comes from.
+DWORD WINAPI PackageCheckThread(LPVOID);
+void JudgePackage(PackageVerdict& verdict);
+void CheckWholePackage(PackageVerdict& verdict);

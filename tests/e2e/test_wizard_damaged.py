@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""The wizard of a damaged installer (tests/e2e/test_damaged.py makes the copies): the
+skinned message "安装程序已损坏，请重新下载" with one button, before the welcome window
+when the check is done by then and at the latest when install is pressed, before any
+folder is made; exit code 5, one install.log line, nothing installed."""
+
+import sys
+
+import product
+import test_damaged
+import wizard as wz
+from machine import ABSENT
+from wizard import DIALOG_ONE, L
+
+MESSAGE = "安装程序已损坏，请重新下载\n详情见 C:\\Windows\\install.log"
+
+
+def damaged(name):
+    return next(d for d in test_damaged.DAMAGES if d.name == name)
+
+
+def answer(ctx, w):
+    dlg = w.dialog()
+    ctx.expect(wz.dialog_text(dlg) == MESSAGE, f"message {wz.dialog_text(dlg)!r}")
+    buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
+    ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
+    w.click(dlg, DIALOG_ONE["continue"])
+    rc = w.wait_exit(30)
+    ctx.expect(rc == 5, f"exit code after the message: {rc}")
+    return rc
+
+
+def untouched(ctx, damage, reporter):
+    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
+    s = product.nothing_installed(ctx.p, d, reporter=reporter)
+    s.exit = 5
+    s.file(r"C:\Windows\install.log", damage.line)
+    s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 0)
+    s.reporter_copies = None
+    return s
+
+
+def table_before_welcome(ctx):
+    # The reporter is checked with the table before it is run: a damaged table is
+    # known before the welcome window, which never shows.
+    damage = damaged("a byte inside the digest table")
+    path, key = test_damaged.damaged_copy(ctx, ctx.p.lane, damage)
+    damage.line = ("package damaged: " + damage.logged(ctx.build, key) + "\r\n").encode("gbk")
+    w = ctx.start(installer=path)
+    dlg = w.dialog()
+    ctx.expect(not any(x["title"] == wz.TITLE and wz.size(x) == wz.scaled_size(wz.PAGE_SIZE, 96)
+                       for x in w.windows() if x["hwnd"] != dlg["hwnd"]),
+               "a wizard page is on the screen with the message")
+    rc = answer(ctx, w)
+    return untouched(ctx, damage, 0), rc
+
+
+def last_byte_at_install(ctx):
+    # The check reads to the last byte: said before the welcome window when it is
+    # done by then, otherwise when quick install is pressed.
+    damage = damaged("the last byte of the last payload file")
+    path, key = test_damaged.damaged_copy(ctx, ctx.p.lane, damage)
+    damage.line = ("package damaged: " + damage.logged(ctx.build, key) + "\r\n").encode("gbk")
+    w = ctx.start(installer=path)
+    dialog = wz.scaled_size(wz.DIALOG_SIZE, 96)
+    page = wz.scaled_size(wz.PAGE_SIZE, 96)
+    first = w.wait_for(lambda x: wz.size(x) == dialog or (x["title"] == wz.TITLE and
+                       wz.size(x) == page and x.get("alpha", 255) == 255), "page or message")
+    if wz.size(first) == page:
+        w.click_control(first, L.WELCOME["quick_install"].id)
+    rc = answer(ctx, w)
+    return untouched(ctx, damage, None), rc
+
+
+SCENARIOS = [
+    ("damaged digest table: the message before the welcome window, exit 5", table_before_welcome),
+    ("damaged last payload byte: the message by quick install, no folder made, exit 5",
+     last_byte_at_install),
+]
+
+if __name__ == "__main__":
+    sys.exit(wz.run("wizard of a damaged installer", SCENARIOS))
