@@ -22,7 +22,8 @@ add_dependencies(uiprobe layout_gen)
 # runs its rows with the shipping build's code.
 add_executable(dvinstall_faults WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
                ${CMAKE_CURRENT_LIST_DIR}/fault_injection.cpp
-               $<TARGET_OBJECTS:dvinstall_resources>)
+               ${DV_RESOURCE_OBJECT})
+add_dependencies(dvinstall_faults dvinstall_resources)
 target_link_options(dvinstall_faults PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
 target_link_libraries(dvinstall_faults PRIVATE dvcore shlwapi)
 set_target_properties(dvinstall_faults PROPERTIES OUTPUT_NAME DVInstallFaults
