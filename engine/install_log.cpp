@@ -35,6 +35,9 @@ constexpr LineFormat kFormats[] = {
      "payload incomplete: %ld of %ld files not written"},
     {LogLine::kNotAsWritten, LineFormat::kText, "not as written, not used: %s"},
     {LogLine::kSalesIdNotWritten, LineFormat::kText, "sales identifier not written: %s"},
+#if DV_COMPRESSED_PAYLOAD
+    {LogLine::kPayloadDataDamaged, LineFormat::kNumbers, "payload data damaged: frame %ld of %ld"},
+#endif
 };
 
 const LineFormat* FindFormat(LogLine line) {

@@ -30,6 +30,9 @@ enum class LogLine {
   // A program or library the installer wrote, changed before its use.
   kNotAsWritten,          // not as written, not used: <text>
   kSalesIdNotWritten,     // sales identifier not written: <text>
+  // A compressed payload (scripts/build --compress) whose stored bytes fail the
+  // codec's checksum; only such a build carries the line.
+  kPayloadDataDamaged,    // payload data damaged: frame <number> of <number2>
 };
 
 // One writer's lines: opens the log for appending (or, with kStartAfresh, from

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "base/text.h"
+#include "engine/compressed_payload.h"
 #include "engine/earlier_install.h"
 #include "engine/file_ops.h"
 #include "engine/held_file.h"
@@ -95,6 +96,9 @@ size_t FolderLength(const PathW& path) {
 struct PayloadReport {
   DWORD error[kPayloadCount];  // 0: written
   int failed;
+#if DV_COMPRESSED_PAYLOAD
+  long damagedFrame, frames;   // damagedFrame -1: every frame passed its check
+#endif
 };
 
 constexpr DWORD kSkippedTooLong = ERROR_FILENAME_EXCED_RANGE;
@@ -107,12 +111,26 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
   // asking the file system again for every file only costs time.
   PathW chainDone;
   bool folderSafe = true;
+#if DV_COMPRESSED_PAYLOAD
+  // One stream in install order: a file that is not written still has its bytes
+  // passed over, so the next file gets its own.
+  PayloadDecoder decoder;
+  const bool decoding = decoder.Start(static_cast<uint32_t>(list.count));
+  report.damagedFrame = -1;
+  report.frames = 0;
+#endif
   for (int i = 0; i < list.count; ++i) {
     report.error[i] = ERROR_SUCCESS;
     PathW path;
     if (!BuildPath(path, dirs.slashed, list.records[i])) {
       report.error[i] = kSkippedTooLong;
       ++report.failed;
+#if DV_COMPRESSED_PAYLOAD
+      if (decoding && !decoder.Next(static_cast<uint32_t>(i), nullptr)) {
+        // Passing over bytes fails only on a broken stream, which the files
+        // after this one will report.
+      }
+#endif
       continue;
     }
     size_t folder = FolderLength(path);
@@ -130,20 +148,41 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
     if (!folderSafe) {
       report.error[i] = ERROR_CANT_ACCESS_FILE;
       ++report.failed;
+#if DV_COMPRESSED_PAYLOAD
+      if (decoding && !decoder.Next(static_cast<uint32_t>(i), nullptr)) {
+        // As above: the broken stream is reported by the files after this one.
+      }
+#endif
       continue;
     }
-    if (!WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str())) {
+#if DV_COMPRESSED_PAYLOAD
+    const bool written = decoding ? decoder.Next(static_cast<uint32_t>(i), path.c_str())
+                                  : (SetLastError(ERROR_INVALID_DATA), false);
+#else
+    const bool written = WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str());
+#endif
+    if (!written) {
       DWORD error = GetLastError();
       report.error[i] = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
       ++report.failed;
     }
   }
+#if DV_COMPRESSED_PAYLOAD
+  if (!decoder.DamagedFrame(report.damagedFrame, report.frames)) report.damagedFrame = -1;
+  decoder.Stop();
+#endif
 }
 
 void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
   if (report.failed == 0) return;
   InstallLog log;
   ListView list = View(kManifest.payloadList);
+#if DV_COMPRESSED_PAYLOAD
+  // Frames are numbered from 1 for the reader; the files named below are the
+  // ones whose bytes were in it or after it.
+  if (report.damagedFrame >= 0)
+    log.Write(LogLine::kPayloadDataDamaged, report.damagedFrame + 1, report.frames);
+#endif
   for (int i = 0; i < list.count; ++i) {
     if (report.error[i] == ERROR_SUCCESS) continue;
     PathA path;
