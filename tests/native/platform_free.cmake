@@ -7,6 +7,7 @@ set(DV_PLATFORM_FREE_SOURCES
   engine/path_logic.cpp
   engine/header_record.cpp
   engine/image_layout.cpp
+  engine/payload_index.cpp
   startup/run_form.cpp
   wizard/wizard_logic.cpp
   controls/premultiply.cpp
@@ -20,6 +21,7 @@ set(DV_PLATFORM_FREE_TESTS
   tests/unit/test_path_logic.cpp
   tests/unit/test_header_record.cpp
   tests/unit/test_image_layout.cpp
+  tests/unit/test_payload_index.cpp
   tests/unit/test_wizard_logic.cpp
   tests/unit/premultiply_test.cpp
   tests/unit/percent_text_test.cpp
