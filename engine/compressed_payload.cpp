@@ -6,7 +6,6 @@
 
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader
 #include <zstd.h>
-#include <zstd_errors.h>
 
 #include <cstring>
 #include <new>
@@ -38,19 +37,19 @@ bool StoredResource(WORD id, const unsigned char*& bytes, DWORD& size) {
 }
 
 // One zstd frame, exactly the stored bytes, its content checksum present, of
-// the expected decoded size, decoded into `into` and checked. ERROR_CRC when the
-// check fails, ERROR_INVALID_DATA for anything else that is not such a frame.
+// the expected decoded size, decoded into `into` and checked against that
+// checksum. Whatever fails (the checksum, a code the decoder cannot follow, a
+// header that is not the index's) means stored bytes that are not the ones the
+// build wrote: ERROR_CRC, Windows' "data error", for all of them.
 DWORD DecodeFrame(ZSTD_DCtx* context, const unsigned char* bytes, DWORD size, unsigned char* into,
                   uint32_t expected, const unsigned char* prefix, uint32_t prefixSize) {
   ZSTD_frameHeader header;
   if (ZSTD_getFrameHeader(&header, bytes, size) != 0 || header.frameType != ZSTD_frame ||
       !header.checksumFlag || header.frameContentSize != expected ||
       ZSTD_findFrameCompressedSize(bytes, size) != size)
-    return ERROR_INVALID_DATA;
+    return ERROR_CRC;
   size_t n = ZSTD_decompress_usingDict(context, into, expected, bytes, size, prefix, prefixSize);
-  if (ZSTD_isError(n))
-    return ZSTD_getErrorCode(n) == ZSTD_error_checksum_wrong ? ERROR_CRC : ERROR_INVALID_DATA;
-  return n == expected ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+  return !ZSTD_isError(n) && n == expected ? ERROR_SUCCESS : ERROR_CRC;
 }
 
 // The index, decoded once per process and kept (a few kilobytes): the held-file
@@ -133,7 +132,7 @@ struct PayloadDecoder::State {
     DWORD size = 0;
     const bool chained = (index.flags & kIndexFlagChained) && k > 0;
     if (k + kFirstFrameId > 0xFFFF || !StoredResource(static_cast<WORD>(kFirstFrameId + k), stored, size)) {
-      slotError[s] = ERROR_INVALID_DATA;
+      slotError[s] = ERROR_CRC;  // a frame the index counts is missing
     } else {
       slotError[s] = DecodeFrame(context, stored, size, slot[s], FrameDecodedSize(index, k),
                                  chained ? slot[(k + kSlots - 1) % kSlots] : nullptr,
@@ -211,7 +210,9 @@ bool PayloadDecoder::Start(uint32_t fileCount) {
   if (!state_) return false;
   State& s = *state_;
   if (!LoadIndex(s.index) || s.index.fileCount != fileCount) {
-    s.broken = ERROR_INVALID_DATA;
+    // An index that fails its checksum or does not add up: no file can be had.
+    s.index = PayloadIndex();
+    s.broken = ERROR_CRC;
     return false;
   }
   s.context = ZSTD_createDCtx();

@@ -115,7 +115,9 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
   // One stream in install order: a file that is not written still has its bytes
   // passed over, so the next file gets its own.
   PayloadDecoder decoder;
-  const bool decoding = decoder.Start(static_cast<uint32_t>(list.count));
+  if (!decoder.Start(static_cast<uint32_t>(list.count))) {
+    // Every file then fails with the decoder's error (a damaged index: ERROR_CRC).
+  }
   report.damagedFrame = -1;
   report.frames = 0;
 #endif
@@ -126,7 +128,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
       report.error[i] = kSkippedTooLong;
       ++report.failed;
 #if DV_COMPRESSED_PAYLOAD
-      if (decoding && !decoder.Next(static_cast<uint32_t>(i), nullptr)) {
+      if (!decoder.Next(static_cast<uint32_t>(i), nullptr)) {
         // Passing over bytes fails only on a broken stream, which the files
         // after this one will report.
       }
@@ -149,15 +151,14 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
       report.error[i] = ERROR_CANT_ACCESS_FILE;
       ++report.failed;
 #if DV_COMPRESSED_PAYLOAD
-      if (decoding && !decoder.Next(static_cast<uint32_t>(i), nullptr)) {
+      if (!decoder.Next(static_cast<uint32_t>(i), nullptr)) {
         // As above: the broken stream is reported by the files after this one.
       }
 #endif
       continue;
     }
 #if DV_COMPRESSED_PAYLOAD
-    const bool written = decoding ? decoder.Next(static_cast<uint32_t>(i), path.c_str())
-                                  : (SetLastError(ERROR_INVALID_DATA), false);
+    const bool written = decoder.Next(static_cast<uint32_t>(i), path.c_str());
 #else
     const bool written = WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str());
 #endif
