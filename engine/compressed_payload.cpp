@@ -48,7 +48,10 @@ DWORD DecodeFrame(ZSTD_DCtx* context, const unsigned char* bytes, DWORD size, un
       !header.checksumFlag || header.frameContentSize != expected ||
       ZSTD_findFrameCompressedSize(bytes, size) != size)
     return ERROR_CRC;
-  size_t n = ZSTD_decompress_usingDict(context, into, expected, bytes, size, prefix, prefixSize);
+  // The prefix as raw content, whatever its first bytes: a frame may begin with
+  // the bytes that would otherwise mark a dictionary.
+  if (prefix && ZSTD_isError(ZSTD_DCtx_refPrefix(context, prefix, prefixSize))) return ERROR_CRC;
+  size_t n = ZSTD_decompressDCtx(context, into, expected, bytes, size);
   return !ZSTD_isError(n) && n == expected ? ERROR_SUCCESS : ERROR_CRC;
 }
 
