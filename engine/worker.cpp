@@ -103,7 +103,11 @@ struct PayloadReport {
 
 constexpr DWORD kSkippedTooLong = ERROR_FILENAME_EXCED_RANGE;
 
+#if DV_COMPRESSED_PAYLOAD
+void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, PayloadDecoder& decoder) {
+#else
 void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
+#endif
   const size_t base = dirs.slashed.length();
   ListView list = View(kManifest.payloadList);
   report.failed = 0;
@@ -114,10 +118,6 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report) {
 #if DV_COMPRESSED_PAYLOAD
   // One stream in install order: a file that is not written still has its bytes
   // passed over, so the next file gets its own.
-  PayloadDecoder decoder;
-  if (!decoder.Start(static_cast<uint32_t>(list.count))) {
-    // Every file then fails with the decoder's error (a damaged index: ERROR_CRC).
-  }
   report.damagedFrame = -1;
   report.frames = 0;
 #endif
@@ -263,9 +263,21 @@ InstallResult RunInstall(const InstallRequest& request) {
   RemovePreviousDesktopLinks(dirs);
   RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
   if (previousInstall) ApplyRemovalList(dirs);
+#if DV_COMPRESSED_PAYLOAD
+  // Decoding starts before the wait: the first frames are ready when the first
+  // file is created, and the wait is the same.
+  PayloadDecoder decoder;
+  if (!decoder.Start(static_cast<uint32_t>(kPayloadCount))) {
+    // Every file then fails with the decoder's error (a damaged index: ERROR_CRC).
+  }
+  Sleep(1000);
+  static PayloadReport payload;  // one install per process; kept off the thread's stack
+  ExtractPayload(dirs, payload, decoder);
+#else
   Sleep(1000);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
   ExtractPayload(dirs, payload);
+#endif
   PathW eventRefused;
   const bool eventsAsWritten = RunEventCommands(dirs, eventRefused);
 
