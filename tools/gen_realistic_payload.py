@@ -15,13 +15,18 @@ here every byte comes from files the machine's Debian packages install:
           library, as a real program carries its data after its last section
           (the loader ignores those bytes);
   txt     the Mozilla certificate bundle of ca-certificates (cacert.pem) or the
-          copyright texts of /usr/share/doc, cut at a line end near the size;
+          copyright and Debian changelog texts of the packages scripts/deps
+          installs, cut at a line end near the size;
   empty   an empty file.
 
-The choice depends only on the names and sizes of those files: the same packages
-give the same folder, byte for byte. Nothing is committed but this tool.
+The choice depends only on those packages' files: the same package versions give the
+same folder, byte for byte, whatever else the machine has installed (no file of a
+package outside these lists is read). Wine's i386 libraries come with the 32-bit
+lane (scripts/deps sets it up); without them the tool refuses rather than make
+another folder. Nothing is committed but this tool.
 """
 import glob
+import gzip
 import os
 import sys
 
@@ -36,7 +41,9 @@ PE_POOLS = (
     "/usr/i686-w64-mingw32/lib/*.dll",
 )
 CERTS = "/usr/share/ca-certificates/mozilla/*.crt"
-TEXTS = "/usr/share/doc/*/copyright"
+# Packages scripts/deps installs; their texts, in this order.
+TEXT_PACKAGES = ("wine", "mingw-w64-common", "gcc-mingw-w64-base", "binutils-mingw-w64-x86-64",
+                 "cmake", "ninja-build", "python3", "xvfb", "googletest", "osslsigncode")
 
 
 def pe_pool():
@@ -52,8 +59,10 @@ def pe_pool():
                     continue
             seen.add(real)
             pool.append((os.path.getsize(real), real))
-    if len(pool) < 200:
-        sys.exit("gen_realistic_payload: Wine's PE libraries are missing (scripts/deps installs wine)")
+    for pattern in PE_POOLS[:2]:
+        if len(glob.glob(pattern)) < 100:
+            sys.exit(f"gen_realistic_payload: no Wine libraries at {pattern} "
+                     "(scripts/deps installs Wine and sets up the 32-bit lane)")
     return pool
 
 
@@ -68,6 +77,18 @@ def take_nearest(pool, used, size):
     used.add(best[1])
     with open(best[1], "rb") as f:
         return f.read()
+
+
+def package_texts():
+    out = []
+    for package in TEXT_PACKAGES:
+        doc = os.path.join("/usr/share/doc", package)
+        for name in ("copyright", "changelog.Debian.gz"):
+            path = os.path.join(doc, name)
+            if os.path.isfile(path):
+                with (gzip.open if name.endswith(".gz") else open)(path, "rb") as f:
+                    out.append(f.read())
+    return out
 
 
 def read_all(pattern):
@@ -85,8 +106,9 @@ class TextSource:
     def __init__(self, parts):
         self.text = b"".join(parts)
         self.at = 0
-        if len(self.text) < 1 << 20:
-            sys.exit("gen_realistic_payload: too little text under /usr/share/doc")
+        if len(self.text) < 1 << 17:
+            sys.exit("gen_realistic_payload: too little text under /usr/share/doc of "
+                     + ", ".join(TEXT_PACKAGES) + " (scripts/deps installs them)")
 
     def take(self, size):
         if self.at + size + 4096 > len(self.text):
@@ -114,7 +136,7 @@ def main(listfile, outdir, orderfile, programs):
     entries = gen_payload.read_list(listfile)
     pool = pe_pool()
     used = set()
-    texts = TextSource(read_all(TEXTS))
+    texts = TextSource(package_texts())
     for p, kind, size in entries:
         if kind == "empty":
             data = b""
