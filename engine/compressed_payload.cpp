@@ -162,7 +162,9 @@ struct PayloadDecoder::State {
   bool TakeFrame() {
     if (haveFrame) {
       ++frame;
-      ReleaseSemaphore(freeSlots, 1, nullptr);  // the slot of the frame just finished
+      // The slot of the frame just finished. Without a thread there is no
+      // semaphore, and the call fails harmlessly: nobody waits for the slot.
+      ReleaseSemaphore(freeSlots, 1, nullptr);
     }
     haveFrame = false;
     offset = 0;
