@@ -41,6 +41,9 @@ constexpr LineFormat kFormats[] = {
      "usage event skipped, TEMP leads into the Windows directory: %s"},
     {LogLine::kPackageDamaged, LineFormat::kText, "package damaged: %s"},
     {LogLine::kPackageReadError, LineFormat::kTextNumber, "package damaged, read error: %s   %ld"},
+#if DV_COMPRESSED_PAYLOAD
+    {LogLine::kPayloadDataDamaged, LineFormat::kNumbers, "payload data damaged: frame %ld of %ld"},
+#endif
 };
 
 const LineFormat* FindFormat(LogLine line) {

@@ -36,6 +36,9 @@ enum class LogLine {
   // The installer's own resources differ from its digest table: nothing was changed.
   kPackageDamaged,        // package damaged: <text>
   kPackageReadError,      // package damaged, read error: <text>   <number>
+  // A compressed payload (scripts/build --compress) whose stored bytes fail the
+  // codec's checksum; only such a build carries the line.
+  kPayloadDataDamaged,    // payload data damaged: frame <number> of <number2>
 };
 
 // One writer's lines: opens the log for appending (or, with kStartAfresh, from

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "base/text.h"
+#include "engine/compressed_payload.h"
 #include "engine/earlier/cleanup.h"
 #include "engine/earlier/earlier_install.h"
 #include "engine/file_calls.h"
@@ -103,11 +104,19 @@ struct PayloadReport {
   bool gone[kPayloadCount];    // written, but no longer that file at the end
   int failed;
   int goneCount;
+#if DV_COMPRESSED_PAYLOAD
+  long damagedFrame, frames;   // damagedFrame -1: every frame passed its check
+#endif
 };
 
 constexpr DWORD kSkippedTooLong = ERROR_FILENAME_EXCED_RANGE;
 
+#if DV_COMPRESSED_PAYLOAD
+void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins,
+                    PayloadDecoder& decoder) {
+#else
 void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins) {
+#endif
   const size_t base = dirs.slashed.length();
   ListView list = View(kManifest.payloadList);
   report.failed = 0;
@@ -115,12 +124,24 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
   // asking the file system again for every file only costs time.
   PathW chainDone;
   bool folderSafe = true;
+#if DV_COMPRESSED_PAYLOAD
+  // One stream in install order: a file that is not written still has its bytes
+  // passed over, so the next file gets its own.
+  report.damagedFrame = -1;
+  report.frames = 0;
+#endif
   for (int i = 0; i < list.count; ++i) {
     report.error[i] = ERROR_SUCCESS;
     PathW path;
     if (!BuildPath(path, dirs.slashed, list.records[i])) {
       report.error[i] = kSkippedTooLong;
       ++report.failed;
+#if DV_COMPRESSED_PAYLOAD
+      if (!decoder.Next(static_cast<uint32_t>(i), nullptr)) {
+        // Passing over bytes fails only on a broken stream, which the files
+        // after this one will report.
+      }
+#endif
       continue;
     }
     size_t folder = FolderLength(path);
@@ -141,10 +162,20 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
     if (!folderSafe) {
       report.error[i] = ERROR_CANT_ACCESS_FILE;
       ++report.failed;
+#if DV_COMPRESSED_PAYLOAD
+      if (!decoder.Next(static_cast<uint32_t>(i), nullptr)) {
+        // As above: the broken stream is reported by the files after this one.
+      }
+#endif
       continue;
     }
-    if (!WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV", path.c_str(),
-                             &report.written[i])) {
+#if DV_COMPRESSED_PAYLOAD
+    const bool written = decoder.Next(static_cast<uint32_t>(i), path.c_str(), &report.written[i]);
+#else
+    const bool written = WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV",
+                                             path.c_str(), &report.written[i]);
+#endif
+    if (!written) {
       DWORD error = GetLastError();
       report.error[i] = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
       ++report.failed;
@@ -152,12 +183,22 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
     }
     fileio::Checkpoint(fileio::Point::kPayloadWritten);
   }
+#if DV_COMPRESSED_PAYLOAD
+  if (!decoder.DamagedFrame(report.damagedFrame, report.frames)) report.damagedFrame = -1;
+  decoder.Stop();
+#endif
 }
 
 void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
   if (report.failed == 0) return;
   InstallLog log;
   ListView list = View(kManifest.payloadList);
+#if DV_COMPRESSED_PAYLOAD
+  // Frames are numbered from 1 for the reader; the files named below are the
+  // ones whose bytes were in it or after it.
+  if (report.damagedFrame >= 0)
+    log.Write(LogLine::kPayloadDataDamaged, report.damagedFrame + 1, report.frames);
+#endif
   for (int i = 0; i < list.count; ++i) {
     if (report.error[i] == ERROR_SUCCESS) continue;
     PathA path;
@@ -284,9 +325,21 @@ InstallResult RunInstall(const InstallRequest& request) {
   RemovePreviousDesktopLinks(dirs);
   RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
   if (previousInstall) ApplyRemovalList(dirs);
+#if DV_COMPRESSED_PAYLOAD
+  // Decoding starts before the wait: the first frames are ready when the first
+  // file is created, and the wait is the same.
+  PayloadDecoder decoder;
+  if (!decoder.Start(static_cast<uint32_t>(kPayloadCount))) {
+    // Every file then fails with the decoder's error (a damaged index: ERROR_CRC).
+  }
+  Sleep(1000);
+  static PayloadReport payload;  // one install per process; kept off the thread's stack
+  ExtractPayload(dirs, payload, pins, decoder);
+#else
   Sleep(1000);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
   ExtractPayload(dirs, payload, pins);
+#endif
   PathW eventRefused;
   const bool eventsAsWritten = RunEventCommands(dirs, eventRefused);
 

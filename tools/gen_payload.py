@@ -15,17 +15,27 @@ that must agree with it.
       non-empty file, id 5000 + index), payload_list.inc (the InstallManifest's payload
       list) and payload_count.h. The order is ORDER when given (every file once),
       otherwise the paths sorted by code point ("/" separators).
+  gen_payload.py import DIR ORDER|- TREE GENDIR --compress ZSTD
+      the same, but payload.rc names the compressed payload instead: the files in
+      resource order as one stream, cut into frames of at most 8 MB, each compressed
+      by the program ZSTD (-19, its content checksum on) with the frame before it as
+      its prefix ("IDZ" 1000 + k), and the index of engine/payload_index.h,
+      itself one such frame ("IDZ" 1). The frames are kept in TREE.zst/, keyed by
+      their bytes, so an unchanged payload is not compressed again.
 
 The table and the resources come from the same scan, so they cannot disagree. A
 name the installer could not write faithfully is refused, never changed: it must be
 text of code page 936 of at most 259 bytes (a 260-byte manifest record), a valid
 Windows file name, and distinct from every other name regardless of letter case.
 """
+import concurrent.futures
 import hashlib
 import os
 import random
 import re
 import stat
+import struct
+import subprocess
 import sys
 
 SEED = "dvinstall-payload-v1"
@@ -249,7 +259,87 @@ def cmd_check(folder, orderfile):
     print(f"payload folder {folder}: {len(order)} files")
 
 
-def cmd_import(folder, orderfile, tree, gendir):
+# --- the compressed payload ----------------------------------------------------------
+
+INDEX_ID = 1
+FIRST_FRAME_ID = 1000
+FRAME_BYTES = 8 << 20          # kMaxFrameCapacity of engine/payload_index.h
+ZSTD_ARGS = ["-19", "--check", "-q", "--no-progress", "-T1"]
+INDEX_FLAG_CHAINED = 1
+
+
+def zstd_frame(zstd, cache, data, prefix):
+    """data compressed into one frame (prefix: the bytes it may refer back to)."""
+    key = hashlib.sha256(b"|".join([" ".join(ZSTD_ARGS).encode(), zstd_version(zstd),
+                                    hashlib.sha256(prefix).digest(),
+                                    hashlib.sha256(data).digest()])).hexdigest()
+    out = os.path.join(cache, key + ".zst")
+    if os.path.exists(out):
+        return out
+    tmp = out + f".{os.getpid()}.tmp"
+    src, pre = tmp + ".in", tmp + ".prefix"
+    with open(src, "wb") as f:
+        f.write(data)
+    args = [zstd] + ZSTD_ARGS
+    if prefix:
+        with open(pre, "wb") as f:
+            f.write(prefix)
+        args.append(f"--patch-from={pre}")
+    # zstd prints advice on --patch-from however quiet it is asked to be: shown
+    # only when it fails.
+    done = subprocess.run(args + ["-o", tmp, "-f", src], capture_output=True)
+    if done.returncode != 0:
+        sys.exit(f"{zstd} failed: {done.stderr.decode(errors='replace')}")
+    for t in (src, pre):
+        if os.path.exists(t):
+            os.remove(t)
+    os.replace(tmp, out)
+    return out
+
+
+_versions = {}
+
+
+def zstd_version(zstd):
+    if zstd not in _versions:
+        _versions[zstd] = subprocess.run([zstd, "-V"], check=True, capture_output=True).stdout
+    return _versions[zstd]
+
+
+def compress_payload(folder, order, tree, zstd):
+    """(index frame path, [frame paths]) of the payload in resource order."""
+    cache = tree.rstrip("/") + ".zst"
+    os.makedirs(cache, exist_ok=True)
+    stream, sizes, digests = bytearray(), [], []
+    for rel in order:
+        with open(os.path.join(folder, rel), "rb") as f:
+            data = f.read()
+        if len(data) >= 1 << 32:
+            sys.exit(f"{display(rel)}: 4 GB or more, a payload file must be smaller")
+        stream += data
+        sizes.append(len(data))
+        digests.append(hashlib.sha256(data).digest())
+    chunks = [bytes(stream[i:i + FRAME_BYTES]) for i in range(0, len(stream), FRAME_BYTES)]
+    if len(chunks) > 60000:
+        sys.exit("the payload needs more than 60000 frames")
+    # Each frame needs only its own bytes and its prefix's: they compress side by side.
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as pool:
+        frames = list(pool.map(lambda k: zstd_frame(zstd, cache, chunks[k],
+                                                    chunks[k - 1] if k else b""),
+                               range(len(chunks))))
+    capacity = max((len(c) for c in chunks), default=FRAME_BYTES)
+    index = (b"DVZ1" + struct.pack("<4I", len(order), len(chunks), capacity, INDEX_FLAG_CHAINED)
+             + b"".join(struct.pack("<I", len(c)) for c in chunks)
+             + b"".join(struct.pack("<I", n) for n in sizes) + b"".join(digests))
+    index_frame = zstd_frame(zstd, cache, index, b"")
+    keep = {os.path.basename(p) for p in frames + [index_frame]}
+    for name in os.listdir(cache):
+        if name not in keep:
+            os.remove(os.path.join(cache, name))
+    return index_frame, frames
+
+
+def cmd_import(folder, orderfile, tree, gendir, zstd=None):
     order, problems = scan(folder, orderfile)
     if problems:
         refuse(folder, problems)
@@ -264,9 +354,15 @@ def cmd_import(folder, orderfile, tree, gendir):
         sums.append(f"{hashlib.sha256(data).hexdigest()}  {rel}")
         inc.append(f"    {c_literal(rel)},\n")
         # An empty file has no resource: the installer writes an empty file for it.
-        if data:
+        if data and not zstd:
             rc.append(f"{FIRST_ID + i} IDV {rc_string(os.path.abspath(dest))}\n")
     prune(tree, order)
+    if zstd:
+        index_frame, frames = compress_payload(folder, order, tree, zstd)
+        rc.append(f"// compressed: the index, then {len(frames)} frames in stream order\n")
+        rc.append(f"{INDEX_ID} IDZ {rc_string(os.path.abspath(index_frame))}\n")
+        for k, frame in enumerate(frames):
+            rc.append(f"{FIRST_FRAME_ID + k} IDZ {rc_string(os.path.abspath(frame))}\n")
     base = tree.rstrip("/")
     write_if_changed(base + ".list", ("\n".join(order) + "\n").encode())
     write_if_changed(base + ".sha256", ("\n".join(sums) + "\n").encode())
@@ -285,5 +381,7 @@ if __name__ == "__main__":
         cmd_check(a[1], a[2] if len(a) == 3 and a[2] != "-" else None)
     elif len(a) == 5 and a[0] == "import":
         cmd_import(a[1], None if a[2] in ("-", "") else a[2], a[3], a[4])
+    elif len(a) == 7 and a[0] == "import" and a[5] == "--compress":
+        cmd_import(a[1], None if a[2] in ("-", "") else a[2], a[3], a[4], a[6])
     else:
         sys.exit(__doc__)

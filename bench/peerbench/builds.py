@@ -94,7 +94,7 @@ TREE = "build/bench/1x"
 KEPT = os.path.join(BENCH, "kept")
 
 
-def build_installer(name, payload=None, order=None):
+def build_installer(name, payload=None, order=None, realistic=False, compress=False):
     """The installer with this payload through scripts/build in the shared tree (the
     tests' own program set, no unit tests); returns build/bench/kept/<name> with its
     DVInstall64.exe, payload/, payload.list, payload.sha256 and the probes."""
@@ -104,6 +104,10 @@ def build_installer(name, payload=None, order=None):
         cmd += ["--payload", payload]
     if order:
         cmd += ["--payload-order", order]
+    if realistic:
+        cmd.append("--realistic-payload")
+    if compress:
+        cmd.append("--compress")
     took = run_logged(cmd, f"build-{name}.log", env)
     tree = os.path.join(ROOT, TREE, "x86_64")
     kept = os.path.join(KEPT, name)
@@ -116,6 +120,8 @@ def build_installer(name, payload=None, order=None):
               os.path.join("tests", "DVInstallNoCheck.exe"), os.path.join("tests", "check_time.exe")):
         shutil.copy2(os.path.join(tree, f), os.path.join(kept, f))
     shutil.copytree(os.path.join(tree, "payload"), os.path.join(kept, "payload"))
+    if compress:
+        shutil.copytree(os.path.join(tree, "payload.zst"), os.path.join(kept, "payload.zst"))
     # The tests' modules generated with the build (the wizard's layout, the exit
     # codes): the wizard part drives the windows from them.
     os.makedirs(os.path.join(kept, "generated"))
@@ -131,7 +137,11 @@ def build_installer(name, payload=None, order=None):
 # the targets do not ask for).
 PEER_KINDS = {"1x": ["nsis-store", "nsis-zlib", "nsis-lzma", "msi", "raw"],
               "5x": ["nsis-store", "nsis-zlib", "nsis-lzma", "msi", "raw"],
-              "small": ["nsis-store", "raw"]}
+              "small": ["nsis-store", "raw"],
+              # The realistic payload and the one-file payload its sizes are measured
+              # against (bench/peerbench/compressed.py).
+              "real": ["nsis-store", "nsis-zlib", "nsis-lzma", "msi", "raw"],
+              "one": ["nsis-store", "nsis-zlib", "nsis-lzma", "msi"]}
 PEER_BUILDER = os.path.join(BENCH_SRC, "peers", "build_peers.py")
 PEER_SOURCES = [PEER_BUILDER, os.path.join(BENCH_SRC, "peers", "raw_write.c")]
 

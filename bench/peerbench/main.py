@@ -9,6 +9,7 @@ import time
 
 from .anatomy import anatomy, anatomy_summary
 from .check_bench import check_part
+from .compressed import compressed_part, compressed_report
 from .builds import KEPT, build_installer, build_peers, installer_sizes, make_5x, make_small, payload_entries
 from .common import BENCH, BENCH_SRC, LOAD, LOGS, ensure_packages, log, winerig
 from .contenders import contenders_for
@@ -21,7 +22,7 @@ from .wizard_bench import wizard_part
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=int(os.environ.get("RUNS", 7)))
-    ap.add_argument("--parts", default="silent,small,causes,source,anatomy,wizard,lane32,check")
+    ap.add_argument("--parts", default="silent,small,causes,source,anatomy,wizard,lane32,check,compressed")
     ap.add_argument("--causes-runs", type=int, default=9,
                     help="timed runs of each contender of the causes part")
     ap.add_argument("--before", help="an earlier DVInstall64.exe, run beside the installer "
@@ -44,6 +45,8 @@ def main():
     load0 = os.getloadavg()
     t_start = time.time()
 
+    if parts == {"compressed"}:
+        return compressed_only(opts, load0, t_start)
     builds, peers = {}, {}
     sizes = ["1x"] + (["5x"] if parts & {"silent", "source", "check"} else []) + \
         (["small"] if parts & {"small", "check"} else [])
@@ -107,6 +110,9 @@ def main():
                 log(f"the package check: its own time, and silent runs with and without it "
                     f"({opts.runs} runs each)")
                 data["check"] = check_part(p, builds, payload_entries, opts.runs)
+            if "compressed" in parts:
+                log("the compressed payload (realistic payload)")
+                data["compressed"] = compressed_part(p, opts.runs)
             if "source" in parts:
                 log("the source of a write (5x)")
                 data["source"] = source_part(p, builds["5x"], opts.runs)
@@ -135,5 +141,40 @@ def main():
     if data["silent"]:
         plot(data, os.path.join(opts.out, "peers.png"))
     print(write_report(data, opts.out))
+    if "compressed" in data:
+        write_compressed(data["compressed"], data["header"], opts.out)
+    return 0
+
+
+def write_compressed(c, header, out):
+    with open(os.path.join(out, "compressed.json"), "w") as f:
+        json.dump(c, f, indent=1, ensure_ascii=False)
+    text = compressed_report(c, header)
+    with open(os.path.join(out, "compressed.md"), "w") as f:
+        f.write(text)
+    print(text)
+
+
+def compressed_only(opts, load0, t_start):
+    """--parts compressed: its own prefix and report (bench/results/compressed.md),
+    the other parts' results left as they are."""
+    # The rig's modules (links, exit codes) from a build of the benchmark's.
+    one = build_installer("1x")
+    os.environ["DV_BUILD"] = one
+    with winerig.Display():
+        rig = winerig.Rig(BENCH, os.path.join(one, "tests", "probe.exe"), "compressed")
+        p = rig.prefix("compressed")
+        try:
+            c = compressed_part(p, opts.runs)
+        finally:
+            p.close()
+    load1 = os.getloadavg()
+    during = (f", {min(LOAD):.2f}-{max(LOAD):.2f} (median {statistics.median(LOAD):.2f}) "
+              f"during the silent runs" if LOAD else "")
+    header = (f"{winerig.wine_version()}; {os.cpu_count()} cores; {opts.runs} timed runs per "
+              f"contender after one warm-up, interleaved; 1-minute load average {load0[0]:.2f} at "
+              f"the start, {load1[0]:.2f} at the end{during}; "
+              f"{datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}; {time.time() - t_start:.0f} s")
+    write_compressed(c, header, opts.out)
     return 0
 

@@ -8,6 +8,7 @@ set(DV_PLATFORM_FREE_SOURCES
   engine/earlier/header_record.cpp
   engine/image_layout.cpp
   engine/digest_table.cpp
+  engine/payload_index.cpp
   startup/run_form.cpp
   startup/run_end.cpp
   wizard/wizard_logic.cpp
@@ -23,6 +24,7 @@ set(DV_PLATFORM_FREE_TESTS
   tests/unit/test_header_record.cpp
   tests/unit/test_image_layout.cpp
   tests/unit/test_digest_table.cpp
+  tests/unit/test_payload_index.cpp
   tests/unit/test_wizard_logic.cpp
   tests/unit/test_run_end.cpp
   tests/unit/premultiply_test.cpp
