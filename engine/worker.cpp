@@ -137,7 +137,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
       report.error[i] = kSkippedTooLong;
       ++report.failed;
 #if DV_COMPRESSED_PAYLOAD
-      if (!decoder.Next(static_cast<uint32_t>(i), nullptr)) {
+      if (!decoder.Next(static_cast<uint32_t>(i), nullptr, nullptr)) {
         // Passing over bytes fails only on a broken stream, which the files
         // after this one will report.
       }
@@ -163,7 +163,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
       report.error[i] = ERROR_CANT_ACCESS_FILE;
       ++report.failed;
 #if DV_COMPRESSED_PAYLOAD
-      if (!decoder.Next(static_cast<uint32_t>(i), nullptr)) {
+      if (!decoder.Next(static_cast<uint32_t>(i), nullptr, nullptr)) {
         // As above: the broken stream is reported by the files after this one.
       }
 #endif
