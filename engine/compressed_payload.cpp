@@ -94,19 +94,6 @@ bool LoadIndex(PayloadIndex& out) {
   return ok;
 }
 
-bool WriteAll(HANDLE file, const unsigned char* bytes, DWORD size) {
-  DWORD written = 0;
-  if (!fileio::Write(file, bytes, size, &written)) {
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
-    return false;
-  }
-  if (written != size) {
-    SetLastError(ERROR_HANDLE_DISK_FULL);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 struct PayloadDecoder::State {
@@ -197,7 +184,7 @@ struct PayloadDecoder::State {
       uint32_t n = size < left ? size : left;
       if (n > kWriteChunk) n = kWriteChunk;
       if (file != INVALID_HANDLE_VALUE && error == ERROR_SUCCESS &&
-          !WriteAll(file, slot[frame % kSlots] + offset, n))
+          !fileio::WriteWhole(file, slot[frame % kSlots] + offset, n))
         error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
       offset += n;
       size -= n;

@@ -39,6 +39,21 @@ enum class Point {
 };
 void Checkpoint(Point point);
 
+// Writes all `size` bytes at the handle's position. False with GetLastError()
+// telling why; a short write (a full drive) is ERROR_HANDLE_DISK_FULL.
+inline bool WriteWhole(HANDLE file, const void* bytes, DWORD size) {
+  DWORD written = 0;
+  if (!Write(file, bytes, size, &written)) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  if (written != size) {
+    SetLastError(ERROR_HANDLE_DISK_FULL);
+    return false;
+  }
+  return true;
+}
+
 // Deletes the handle's file when its last handle closes (FileDispositionInfo).
 inline bool DeleteOnClose(HANDLE file) {
   FILE_DISPOSITION_INFO disposition = {TRUE};

@@ -50,19 +50,6 @@ bool PrepareSource() {
   return imageFile != INVALID_HANDLE_VALUE && buffer != nullptr;
 }
 
-bool WriteAll(HANDLE file, const void* bytes, DWORD size) {
-  DWORD written = 0;
-  if (!fileio::Write(file, bytes, size, &written)) {
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
-    return false;
-  }
-  if (written != size) {
-    SetLastError(ERROR_HANDLE_DISK_FULL);
-    return false;
-  }
-  return true;
-}
-
 // Reads `size` bytes at `offset` of the installer's file into the buffer.
 bool ReadChunk(uint64_t offset, DWORD size) {
   OVERLAPPED at = {};
@@ -111,12 +98,12 @@ bool WriteImageBytes(HANDLE file, const void* bytes, DWORD size) {
       DWORD chunk = size - done < kBufferSize ? size - done : kBufferSize;
       // A read that fails (a bad sector of the download) leaves the rest to the image.
       if (!ReadChunk(static_cast<uint64_t>(offset) + done, chunk)) break;
-      ok = WriteAll(file, buffer, chunk);
+      ok = fileio::WriteWhole(file, buffer, chunk);
       done += chunk;
     }
   }
   if (ok && done < size)
-    ok = WriteAll(file, static_cast<const unsigned char*>(bytes) + done, size - done);
+    ok = fileio::WriteWhole(file, static_cast<const unsigned char*>(bytes) + done, size - done);
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   ReleaseSRWLockExclusive(&sourceLock);
   SetLastError(error);

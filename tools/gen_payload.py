@@ -117,6 +117,14 @@ def prune(outdir, keep):
                 os.rmdir(full)
 
 
+def program_bytes(progs, name):
+    """The bytes of the stand-in program `name` (programs: NAME=PATH arguments)."""
+    if name not in progs:
+        sys.exit(f"no program given for {name}")
+    with open(progs[name], "rb") as f:
+        return f.read()
+
+
 def cmd_demo(listfile, outdir, orderfile, programs):
     progs = dict(a.split("=", 1) for a in programs)
     entries = read_list(listfile)
@@ -124,11 +132,7 @@ def cmd_demo(listfile, outdir, orderfile, programs):
         if kind == "empty":
             data = b""
         elif kind.startswith("prog:"):
-            name = kind[5:]
-            if name not in progs:
-                sys.exit(f"no program given for {name}")
-            with open(progs[name], "rb") as f:
-                data = f.read()
+            data = program_bytes(progs, kind[5:])
             # Bytes after the last section are ignored by the loader: the padded
             # program still runs, and the payload keeps the release's sizes.
             if size > len(data):

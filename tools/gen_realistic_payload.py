@@ -141,11 +141,7 @@ def main(listfile, outdir, orderfile, programs):
         if kind == "empty":
             data = b""
         elif kind.startswith("prog:"):
-            name = kind[5:]
-            if name not in progs:
-                sys.exit(f"no program given for {name}")
-            with open(progs[name], "rb") as f:
-                data = f.read()
+            data = gen_payload.program_bytes(progs, kind[5:])
             if size > len(data):
                 data += take_nearest(pool, used, size - len(data))
         elif kind == "bin":

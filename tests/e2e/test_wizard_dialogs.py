@@ -156,20 +156,28 @@ def second_instance(ctx):
     return None, rc
 
 
+def quick_install_ends_in_message(ctx, w, text, what, timeout):
+    """Quick install pressed; the one-button message `text` comes (and no finish
+    window), its button is pressed; the exit code."""
+    page = w.page()
+    w.click(page, wz.WELCOME["quick"])
+    dlg = w.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE and wz.dialog_text(x) == text,
+                     what, timeout=timeout)
+    buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
+    ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
+    ctx.expect(not any(wz.size(x) == wz.FINISH_SIZE for x in w.windows()),
+               "a finish window with the message")
+    w.click(dlg, DIALOG_ONE["continue"])
+    return w.wait_exit(30)
+
+
 def worker_not_started(ctx):
     # The installer built with a worker thread that cannot be started.
     exe = os.path.join(ctx.build, "tests", "DVInstallNoWorker.exe")
     rc_silent, _ = ctx.p.wine(exe, ["/s", "x", r"C:\NoWorker", "0"])
     ctx.expect(rc_silent == ExitCode.kWorkerNotStarted, f"silent run ended with {rc_silent}")
-    w = ctx.start(installer=exe)
-    page = w.page()
-    w.click(page, wz.WELCOME["quick"])
-    dlg = w.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE and wz.dialog_text(x) == NO_WORKER,
-                     "the message of a worker that cannot be started", timeout=30)
-    buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
-    ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
-    w.click(dlg, DIALOG_ONE["continue"])
-    rc = w.wait_exit(30)
+    rc = quick_install_ends_in_message(ctx, ctx.start(installer=exe), NO_WORKER,
+                                       "the message of a worker that cannot be started", 30)
     s = product.nothing_installed(ctx.p, product.default_dir(ctx.p), reporter=None)
     s.file(r"C:\NoWorker", ABSENT)
     s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
@@ -186,16 +194,8 @@ def refused_by_worker(ctx):
     exe = os.path.join(ctx.build, machine.FAULTS_INSTALLER)
     d = product.default_dir(ctx.p)
     w = ctx.start(installer=exe, env=machine.faults(f"open|1|5|{d}|after:worker-recheck"))
-    page = w.page()
-    w.click(page, wz.WELCOME["quick"])
-    dlg = w.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE and wz.dialog_text(x) == REFUSED,
-                     "the message of a directory the worker refused", timeout=60)
-    buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
-    ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
-    ctx.expect(not any(wz.size(x) == wz.FINISH_SIZE for x in w.windows()),
-               "a finish window after a refused directory")
-    w.click(dlg, DIALOG_ONE["continue"])
-    rc = w.wait_exit(30)
+    rc = quick_install_ends_in_message(ctx, w, REFUSED,
+                                       "the message of a directory the worker refused", 60)
     s = product.nothing_installed(ctx.p, d, reporter=None)
     s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
     s.reporter_copies = None
