@@ -230,7 +230,7 @@ bool PayloadDecoder::Start(uint32_t fileCount) {
   return true;
 }
 
-bool PayloadDecoder::Next(uint32_t file, const wchar_t* path, FileIdentity* written) {
+bool PayloadDecoder::Next(uint32_t file, FileMaker* maker, FileIdentity* written) {
   if (!state_) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
@@ -243,7 +243,7 @@ bool PayloadDecoder::Next(uint32_t file, const wchar_t* path, FileIdentity* writ
   }
   ++s.nextFile;
   const uint32_t size = PayloadFileSize(s.index, file);
-  if (!path) {
+  if (!maker) {
     s.Pass(INVALID_HANDLE_VALUE, size);
     return true;
   }
@@ -252,7 +252,7 @@ bool PayloadDecoder::Next(uint32_t file, const wchar_t* path, FileIdentity* writ
     SetLastError(s.broken);
     return false;
   }
-  HANDLE out = CreateNewFile(path);
+  HANDLE out = maker->Make();
   if (out == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     s.Pass(INVALID_HANDLE_VALUE, size);  // the stream goes on to the next file

@@ -28,12 +28,23 @@ class PayloadDecoder {
   // buffers cannot be had: every file then fails with the error kept.
   [[nodiscard]] bool Start(uint32_t fileCount);
 
+  // What makes the file the next payload file's bytes go into: a new file opened
+  // for writing with DELETE access (or INVALID_HANDLE_VALUE, GetLastError() telling
+  // why). Asked only when the bytes can be had.
+  class FileMaker {
+   public:
+    virtual HANDLE Make() = 0;
+
+   protected:
+    ~FileMaker() = default;
+  };
+
   // The next payload file, which must be `file` (files come in install order):
-  // written to path as a new file (CreateNewFile), or, with a null path, its
-  // bytes passed over. `written`, when not null, receives the new file's identity
+  // written into the file `maker` makes, or, with a null maker, its bytes passed
+  // over. `written`, when not null, receives the new file's identity
   // (file_ops.h). False, with GetLastError() telling why, when the file was not
   // written whole; a partial file is deleted through its own handle.
-  [[nodiscard]] bool Next(uint32_t file, const wchar_t* path, FileIdentity* written);
+  [[nodiscard]] bool Next(uint32_t file, FileMaker* maker, FileIdentity* written);
 
   // The frame whose check failed (0-based) and the frame count, when one did.
   [[nodiscard]] bool DamagedFrame(long& frame, long& frames) const;

@@ -1,5 +1,7 @@
 #include "engine/file_calls.h"
 
+#include "engine/nt_calls.h"
+
 // Straight to the system: the installer's own binding of the layer. Every
 // function of file_calls.h is defined in this one unit, so that a test build
 // that links its own unit first never takes this one as well.
@@ -30,6 +32,15 @@ bool SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWO
 }
 
 bool MakeDirectory(const wchar_t* path) { return CreateDirectoryW(path, nullptr) != FALSE; }
+
+HANDLE OpenBelow(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                 DWORD options, bool* created) {
+  return nt::OpenBelow(folder, name, access, share, disposition, options, created);
+}
+
+bool RenameBelow(HANDLE file, HANDLE folder, const wchar_t* name) {
+  return nt::RenameBelow(file, folder, name);
+}
 
 void Checkpoint(Point) {}
 

@@ -24,10 +24,14 @@ bool Move(const wchar_t* from, const wchar_t* to, DWORD flags);
 bool SetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size);
 // CreateDirectoryW without security attributes.
 bool MakeDirectory(const wchar_t* path);
+// nt::OpenBelow and nt::RenameBelow (nt_calls.h): an entry below an open folder.
+HANDLE OpenBelow(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                 DWORD options, bool* created);
+bool RenameBelow(HANDLE file, HANDLE folder, const wchar_t* name);
 
 // The points of the steps between a check and the act it allows. The installer
 // does nothing at them and carries no name for them; a test build names them
-// (delete-checked, replace-aside, run-checked) and can run a program there.
+// (delete-checked, replace-aside, run-checked, ...) and can run a program there.
 enum class Point {
   kDeleteChecked,  // an entry to delete was found to be itself, not a link's target
   kReplaceAside,   // a file in the way was renamed aside, its replacement not yet made
@@ -36,6 +40,13 @@ enum class Point {
                     // (is it still that file?) comes later
   kWorkerRecheck,   // the worker is about to judge the directory the pages or the
                     // command line chose once more, before its first step
+  kTargetHeld,      // the worker judged the directory and holds it; no step has run
+  kPayloadChecked,  // a payload file's folder was found still the judged one; the
+                    // file is not created yet
+  kReplaceChecked,  // a file in a payload file's way was found to be a plain file of
+                    // the judged folder; it is not renamed aside yet
+  kStepsChecked,    // the payload is written and the directory found still the judged
+                    // one; uninstall data, links and registration come next
 };
 void Checkpoint(Point point);
 

@@ -2,6 +2,7 @@
 
 #include "base/fixed_str.h"
 #include "engine/file_calls.h"
+#include "engine/nt_calls.h"
 #include "engine/image_source.h"
 #include "engine/install_log.h"
 #include "engine/target/path_logic.h"
@@ -104,6 +105,97 @@ HANDLE CreateNewFile(const wchar_t* path) {
   return INVALID_HANDLE_VALUE;
 }
 
+namespace {
+
+constexpr DWORD kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE CreateOnlyBelow(HANDLE folder, const wchar_t* name) {
+  return fileio::OpenBelow(folder, name, GENERIC_WRITE | DELETE, 0, nt::kCreate,
+                           nt::kNotDirectory | nt::kLinkItself, nullptr);
+}
+
+bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
+
+// The plain file `old` of `folder`, standing at `name`, renamed aside through its
+// own handle, the new file made below the folder, the old one then deleted
+// through that same handle (or, while another program holds it, at the next
+// start); the old file goes back to its name when the new one cannot be made.
+HANDLE ReplaceBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, HANDLE old,
+                    PlaceGuard& guard) {
+  PathW aside;
+  fileio::Checkpoint(fileio::Point::kReplaceChecked);
+  bool renamed = false;
+  for (unsigned n = GetTickCount() & 0xFFFF, tries = 0; tries < 8 && !renamed; ++n, ++tries) {
+    wchar_t suffix[16];  // ".dvold" and at most five digits
+    _snwprintf(suffix, 15, L".dvold%u", n & 0xFFFF);
+    suffix[15] = 0;
+    if (!aside.assign(name) || !aside.append(suffix)) return INVALID_HANDLE_VALUE;
+    // Where a system renames by the name the handle was opened with (Wine), a
+    // folder above replaced since would send the rename elsewhere: asked at the
+    // last moment.
+    if (!guard.Still()) {
+      SetLastError(ERROR_CANT_ACCESS_FILE);
+      return INVALID_HANDLE_VALUE;
+    }
+    renamed = fileio::RenameBelow(old, folder, aside.c_str());
+    if (!renamed && !NameTaken(GetLastError())) return INVALID_HANDLE_VALUE;
+  }
+  if (!renamed) return INVALID_HANDLE_VALUE;
+  fileio::Checkpoint(fileio::Point::kReplaceAside);
+  HANDLE file = CreateOnlyBelow(folder, name);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (!fileio::RenameBelow(old, folder, name)) {
+      // The old file keeps its aside name; the failure to write is what is told.
+    }
+    SetLastError(error);
+    return file;
+  }
+  if (!fileio::DeleteOnClose(old)) {
+    PathW asidePath;
+    if (asidePath.assign(path) && asidePath.append(aside.c_str() + std::wcslen(name)))
+      fileio::Move(asidePath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+  return file;
+}
+
+}  // namespace
+
+HANDLE CreateNewFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, PlaceGuard& guard,
+                          bool& created) {
+  created = false;
+  HANDLE file = CreateOnlyBelow(folder, name);
+  if (file != INVALID_HANDLE_VALUE) {
+    created = true;
+    return file;
+  }
+  if (!NameTaken(GetLastError())) return INVALID_HANDLE_VALUE;
+  HANDLE old = fileio::OpenBelow(folder, name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
+                                 nt::kLinkItself, nullptr);
+  if (old != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    // A read-only file is kept as it is: whoever made it so did not want it replaced.
+    const bool plain = GetFileInformationByHandle(old, &info) &&
+                       !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) &&
+                       IsEntryBelow(old, folder, name);
+    if (plain) {
+      file = ReplaceBelow(folder, name, path, old, guard);
+      const DWORD error = GetLastError();
+      CloseHandle(old);
+      SetLastError(error);
+      return file;
+    }
+    CloseHandle(old);
+  }
+  // A link, a folder, a read-only file or one held without sharing its deletion:
+  // handled as by its path, once the folder is found still the judged one.
+  if (!guard.Still()) {
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateNewFile(path);
+}
+
 bool IdentifyFile(HANDLE file, FileIdentity& out) {
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file, &info)) return false;
@@ -132,28 +224,24 @@ bool IsFileStill(const wchar_t* path, const FileIdentity& expected) {
 
 bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
                          FileIdentity* written) {
-  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
-  if (!found) {
-    // A payload file stored without resource is an empty file.
-    HANDLE file = CreateNewFile(path);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool known = !written || IdentifyFile(file, *written);
-    DWORD error = known ? ERROR_SUCCESS : GetLastError();
-    CloseHandle(file);
-    SetLastError(error);
-    return known;
-  }
-  HGLOBAL loaded = LoadResource(nullptr, found);
-  const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  DWORD size = SizeofResource(nullptr, found);
-  if (!bytes) return false;
   HANDLE file = CreateNewFile(path);
   if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = WriteImageBytes(file, bytes, size) && (!written || IdentifyFile(file, *written));
+  return WriteResourceInto(file, id, type, written);
+}
+
+bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written) {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
+  // A payload file stored without resource is an empty file.
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  const DWORD size = found ? SizeofResource(nullptr, found) : 0;
+  bool ok = (!found || bytes) && (!found || WriteImageBytes(file, bytes, size)) &&
+            (!written || IdentifyFile(file, *written));
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   if (!ok) {
     // A cut file is no payload file: a registry value or link that names it
     // would name a program that cannot run. It goes, through its own handle.
+    if (error == ERROR_SUCCESS) error = ERROR_RESOURCE_DATA_NOT_FOUND;
     fileio::DeleteOnClose(file);
   }
   CloseHandle(file);
@@ -197,44 +285,6 @@ bool CreateDirectoryChain(const wchar_t* path) {
   return CreatePrefixes(path, L'/', true) && CreatePrefixes(path, L'\\', false);
 }
 
-void DeleteDirectoryTree(const wchar_t* path) {
-  // Never descend through a link: what it points to lies outside the tree. The
-  // link itself is removed where the system can remove it without touching
-  // its target.
-  if (InspectEntry(path) != EntryKind::kPlain) {
-    DeleteEntry(path);
-    return;
-  }
-  PathW base;
-  bool fits = base.assign(path) && (base.last() == L'/' || base.append(L'/'));
-  PathW pattern;
-  if (fits && pattern.assign(base) && pattern.append(L"*.*")) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const wchar_t* name = entry.cFileName;
-        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
-        PathW child;
-        // An entry whose full path does not fit is left alone (and so is its
-        // directory); a cut path could name a different file.
-        if (!child.assign(base) || !child.append(name)) continue;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !IsReparsePoint(entry.dwFileAttributes))
-          DeleteDirectoryTree(child.c_str());
-        else
-          DeleteEntry(child.c_str());
-      } while (FindNextFileW(find, &entry));
-      FindClose(find);
-    }
-  }
-  // The directory can't be removed while it is the current one. "C:" alone
-  // would name drive C's remembered current directory, which may be this very
-  // directory; the root of drive C never lies inside a tree being removed.
-  SetCurrentDirectoryW(L"C:\\");
-  DeleteEntry(path);
-}
-
 bool HandleFinalPath(HANDLE handle, PathW& out) {
   out.clear();
   wchar_t buffer[PathW::kCapacity + 8] = L"";  // API out-buffer: the prefix comes on top
@@ -274,16 +324,29 @@ bool ExpectedFinalPath(const wchar_t* path, PathW& expected) {
          expected.append(path + leaf, n - leaf);
 }
 
-// The handle names the entry itself: its final path is where its name says.
-// A link opened by a system that follows it anyway answers with the target's
-// path and so is never taken for the entry.
-bool HandleIsEntryItself(HANDLE handle, const wchar_t* path) {
-  PathW final, expected;
-  return HandleFinalPath(handle, final) && ExpectedFinalPath(path, expected) &&
-         IsPathInside(final.c_str(), expected.c_str()) && IsPathInside(expected.c_str(), final.c_str());
+bool SamePlace(const PathW& a, const PathW& b) {
+  return IsPathInside(a.c_str(), b.c_str()) && IsPathInside(b.c_str(), a.c_str());
 }
 
 }  // namespace
+
+// A link opened by a system that follows it anyway answers with the target's
+// path and so is never taken for the entry.
+bool IsEntryItself(HANDLE handle, const wchar_t* path) {
+  PathW final, expected;
+  return HandleFinalPath(handle, final) && ExpectedFinalPath(path, expected) &&
+         SamePlace(final, expected);
+}
+
+bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  PathW final, expected;
+  return GetFileInformationByHandle(entry, &info) &&
+         !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && HandleFinalPath(entry, final) &&
+         HandleFinalPath(folder, expected) &&
+         (expected.last() == L'\\' || expected.append(L'\\')) && expected.append(name) &&
+         SamePlace(final, expected);
+}
 
 EntryKind InspectEntry(const wchar_t* path) {
   DWORD attributes = GetFileAttributesW(path);
@@ -295,27 +358,94 @@ EntryKind InspectEntry(const wchar_t* path) {
   if (IsReparsePoint(attributes)) return EntryKind::kLink;
   HANDLE handle = OpenEntryItself(path, FILE_READ_ATTRIBUTES);
   if (handle == INVALID_HANDLE_VALUE) return EntryKind::kUnknown;
-  bool itself = HandleIsEntryItself(handle, path);
+  bool itself = IsEntryItself(handle, path);
   CloseHandle(handle);
   return itself ? EntryKind::kPlain : EntryKind::kLink;
 }
 
-bool DeleteEntry(const wchar_t* path) {
+namespace {
+
+bool DeleteEntryAsking(const wchar_t* path, PlaceGuard* guard) {
   HANDLE handle = OpenEntryItself(path, DELETE | FILE_READ_ATTRIBUTES);
   if (handle == INVALID_HANDLE_VALUE) return false;
   // Deleting through a handle that reached another file (a link followed)
   // would delete that file: refused.
   bool deleted = false;
   DWORD error = ERROR_CANT_ACCESS_FILE;
-  if (HandleIsEntryItself(handle, path)) {
+  if (IsEntryItself(handle, path)) {
     fileio::Checkpoint(fileio::Point::kDeleteChecked);
     deleted = fileio::DeleteOnClose(handle);
     error = deleted ? ERROR_SUCCESS : GetLastError();
+    // The entry goes when the handle closes. Where a system deletes by the name
+    // the handle was opened with (Wine), a folder above it replaced since would
+    // send the delete elsewhere: asked once more, at the last moment.
+    if (deleted && guard && !guard->Still()) {
+      FILE_DISPOSITION_INFO keep = {FALSE};
+      if (!fileio::SetInformation(handle, FileDispositionInfo, &keep, sizeof(keep))) {
+        // Taking the delete back fails only for a handle without DELETE access,
+        // which this one has.
+      }
+      deleted = false;
+      error = ERROR_CANT_ACCESS_FILE;
+    }
   }
   CloseHandle(handle);
   SetLastError(error);
   return deleted;
 }
+
+}  // namespace
+
+bool DeleteEntry(const wchar_t* path) { return DeleteEntryAsking(path, nullptr); }
+
+bool DeleteEntry(const wchar_t* path, PlaceGuard& guard) { return DeleteEntryAsking(path, &guard); }
+
+namespace {
+
+void DeleteTree(const wchar_t* path, PlaceGuard* guard) {
+  // Never descend through a link: what it points to lies outside the tree. The
+  // link itself is removed where the system can remove it without touching
+  // its target.
+  if (guard && !guard->Still()) return;
+  if (InspectEntry(path) != EntryKind::kPlain) {
+    DeleteEntryAsking(path, guard);
+    return;
+  }
+  PathW base;
+  bool fits = base.assign(path) && (base.last() == L'/' || base.append(L'/'));
+  PathW pattern;
+  if (fits && pattern.assign(base) && pattern.append(L"*.*")) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const wchar_t* name = entry.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+        PathW child;
+        // An entry whose full path does not fit is left alone (and so is its
+        // directory); a cut path could name a different file.
+        if (!child.assign(base) || !child.append(name)) continue;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !IsReparsePoint(entry.dwFileAttributes))
+          DeleteTree(child.c_str(), guard);
+        else
+          DeleteEntryAsking(child.c_str(), guard);
+      } while ((!guard || guard->Still()) && FindNextFileW(find, &entry));
+      FindClose(find);
+    }
+  }
+  // The directory can't be removed while it is the current one. "C:" alone
+  // would name drive C's remembered current directory, which may be this very
+  // directory; the root of drive C never lies inside a tree being removed.
+  SetCurrentDirectoryW(L"C:\\");
+  DeleteEntryAsking(path, guard);
+}
+
+}  // namespace
+
+void DeleteDirectoryTree(const wchar_t* path) { DeleteTree(path, nullptr); }
+
+void DeleteDirectoryTree(const wchar_t* path, PlaceGuard& guard) { DeleteTree(path, &guard); }
 
 namespace {
 

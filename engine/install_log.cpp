@@ -37,6 +37,8 @@ constexpr LineFormat kFormats[] = {
     {LogLine::kPayloadGone, LineFormat::kText, "payload file not as written at the end: %s"},
     {LogLine::kNotAsWritten, LineFormat::kText, "not as written, not used: %s"},
     {LogLine::kSalesIdNotWritten, LineFormat::kText, "sales identifier not written: %s"},
+    {LogLine::kTargetChanged, LineFormat::kText,
+     "install directory changed during install, stopped: %s"},
     {LogLine::kUsageEventSkipped, LineFormat::kText,
      "usage event skipped, TEMP leads into the Windows directory: %s"},
     {LogLine::kPackageDamaged, LineFormat::kText, "package damaged: %s"},

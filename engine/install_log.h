@@ -31,6 +31,9 @@ enum class LogLine {
   // A program or library the installer wrote, changed before its use.
   kNotAsWritten,          // not as written, not used: <text>
   kSalesIdNotWritten,     // sales identifier not written: <text>
+  // The install directory's name no longer leads to the directory the install
+  // judged and held: the install stopped writing there.
+  kTargetChanged,         // install directory changed during install, stopped: <text>
   // The usage reporter.
   kUsageEventSkipped,     // usage event skipped, TEMP leads into the Windows directory: <text>
   // The installer's own resources differ from its digest table: nothing was changed.

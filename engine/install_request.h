@@ -15,6 +15,9 @@ enum class InstallOutcome {
                        // the files that are there
   kPackageDamaged,     // the installer's own resources are damaged: nothing was done
                        // (install.log names the first damaged resource)
+  kTargetChanged,      // the directory's name stopped leading to the directory judged
+                       // (renamed, replaced by a link) while the install wrote: it
+                       // stopped, took back what it made there, registered nothing
 };
 
 struct InstallRequest {

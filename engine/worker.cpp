@@ -13,6 +13,7 @@
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
+#include "engine/nt_calls.h"
 #include "engine/package_check.h"
 #include "engine/programs/held_file.h"
 #include "engine/programs/process.h"
@@ -22,7 +23,9 @@
 #include "engine/steps/shortcuts.h"
 #include "engine/steps/uninstall_data.h"
 #include "engine/target/directory_pins.h"
+#include "engine/target/final_path.h"
 #include "engine/target/install_dirs.h"
+#include "engine/target/judged_dir.h"
 #include "engine/target/path_logic.h"
 #include "manifest/manifest.h"
 
@@ -70,10 +73,10 @@ bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
 // "config/" are somebody else's.
 bool HoldsPreviousInstall(const InstallDirs& dirs) { return HoldsEarlierInstall(dirs.wide.c_str()); }
 
-void ApplyRemovalList(const InstallDirs& dirs) {
+void ApplyRemovalList(const InstallDirs& dirs, JudgedDir& judged) {
   const size_t base = dirs.slashed.length();
   ListView list = View(kManifest.removalList);
-  for (int i = 0; i < list.count; ++i) {
+  for (int i = 0; i < list.count && judged.Still(); ++i) {
     const char* record = list.records[i];
     const char* relative = record[0] == '/' ? record + 1 : record;
     PathW path;
@@ -82,9 +85,9 @@ void ApplyRemovalList(const InstallDirs& dirs) {
     if (CrossesLinkBelow(path.c_str(), base)) continue;
     size_t n = std::strlen(record);
     if (n > 0 && record[n - 1] == '/') {
-      if (PathFileExistsW(path.c_str())) DeleteDirectoryTree(path.c_str());
+      if (PathFileExistsW(path.c_str())) DeleteDirectoryTree(path.c_str(), judged);
     } else {
-      DeleteEntry(path.c_str());
+      DeleteEntry(path.c_str(), judged);
     }
   }
 }
@@ -102,6 +105,7 @@ struct PayloadReport {
   DWORD error[kPayloadCount];  // 0: written
   FileIdentity written[kPayloadCount];  // what each written file was when it was closed
   bool gone[kPayloadCount];    // written, but no longer that file at the end
+  bool created[kPayloadCount];  // written where nothing stood: this run may take it back
   int failed;
   int goneCount;
 #if DV_COMPRESSED_PAYLOAD
@@ -110,20 +114,120 @@ struct PayloadReport {
 };
 
 constexpr DWORD kSkippedTooLong = ERROR_FILENAME_EXCED_RANGE;
+constexpr DWORD kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Folders this run made below the install directory (and the directory itself when
+// it made it), each known by its identity, deepest last: what a run that stops
+// takes back.
+struct MadeFolders {
+  static constexpr int kCapacity = 64;
+  PathW path[kCapacity];
+  FileIdentity identity[kCapacity];
+  int count;
+};
+
+// The folders of path[0, end) that end after `start` and do not exist yet.
+int MissingFolders(const PathW& path, size_t start, size_t end, PathW (&out)[16]) {
+  int n = 0;
+  for (size_t k = start; k <= end && n < 16; ++k) {
+    if (k < end && path[k] != L'/' && path[k] != L'\\') continue;
+    if (k == 0 || path[k - 1] == L'/' || path[k - 1] == L'\\' || path[k - 1] == L':') continue;
+    PathW prefix;
+    if (!prefix.assign(path.c_str(), k)) break;
+    if (GetFileAttributesW(prefix.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        GetLastError() != ERROR_ACCESS_DENIED && out[n].assign(prefix))
+      ++n;
+  }
+  return n;
+}
+
+// Records the folders made since MissingFolders named them, as they are now.
+void RecordMade(MadeFolders& made, const PathW (&missing)[16], int count) {
+  for (int i = 0; i < count && made.count < MadeFolders::kCapacity; ++i) {
+    HANDLE folder = fileio::Open(missing[i].c_str(), FILE_READ_ATTRIBUTES, kAllSharing, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (folder == INVALID_HANDLE_VALUE) continue;
+    if (IsEntryItself(folder, missing[i].c_str()) &&
+        IdentifyFile(folder, made.identity[made.count]) && made.path[made.count].assign(missing[i]))
+      ++made.count;
+    CloseHandle(folder);
+  }
+}
+
+// The folder of a payload file (path[base, folderEnd), its folders below the
+// install directory), opened below the held directory one folder at a time, each
+// found to be its parent's own entry and not a link: the file is then made in it
+// whatever the folders' names lead to meanwhile. INVALID_HANDLE_VALUE when one is
+// missing or not its parent's own.
+HANDLE OpenPayloadFolder(HANDLE directory, const PathW& path, size_t base, size_t folderEnd) {
+  HANDLE current = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), directory, GetCurrentProcess(), &current, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  size_t from = base;
+  for (size_t k = base; k < folderEnd; ++k) {
+    if (path[k] != L'/' && path[k] != L'\\') continue;
+    if (k == from) {
+      ++from;
+      continue;
+    }
+    PathW name;
+    HANDLE next = INVALID_HANDLE_VALUE;
+    if (name.assign(path.c_str() + from, k - from))
+      next = fileio::OpenBelow(current, name.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE |
+                               FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
+                               nt::kDirectory | nt::kLinkItself, nullptr);
+    const bool own = next != INVALID_HANDLE_VALUE && IsEntryBelow(next, current, name.c_str());
+    CloseHandle(current);
+    if (!own) {
+      // Not there, or not a folder (the file below it then has no path), or a
+      // link standing in its place.
+      if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
+      SetLastError(next == INVALID_HANDLE_VALUE ? ERROR_PATH_NOT_FOUND : ERROR_CANT_ACCESS_FILE);
+      return INVALID_HANDLE_VALUE;
+    }
+    current = next;
+    from = k + 1;
+  }
+  return current;
+}
+
+// Makes one payload file below its held folder.
+struct PayloadFileMaker
+#if DV_COMPRESSED_PAYLOAD
+    final : PayloadDecoder::FileMaker
+#endif
+{
+  HANDLE folder;
+  const wchar_t* name;
+  const wchar_t* path;
+  JudgedDir* judged;
+  bool created;
+  HANDLE Make()
+#if DV_COMPRESSED_PAYLOAD
+      override
+#endif
+  {
+    return CreateNewFileBelow(folder, name, path, *judged, created);
+  }
+};
 
 #if DV_COMPRESSED_PAYLOAD
 void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins,
-                    PayloadDecoder& decoder) {
+                    JudgedDir& judged, MadeFolders& made, PayloadDecoder& decoder) {
 #else
-void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins) {
+void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins,
+                    JudgedDir& judged, MadeFolders& made) {
 #endif
   const size_t base = dirs.slashed.length();
   ListView list = View(kManifest.payloadList);
   report.failed = 0;
-  // Consecutive payload files mostly share their folder: once its chain exists,
-  // asking the file system again for every file only costs time.
+  // Consecutive payload files mostly share their folder: once its chain exists
+  // and is held, asking the file system again for every file only costs time.
   PathW chainDone;
   bool folderSafe = true;
+  DWORD folderError = ERROR_SUCCESS;  // why the folder could not be had
+  HANDLE folder = INVALID_HANDLE_VALUE;
 #if DV_COMPRESSED_PAYLOAD
   // One stream in install order: a file that is not written still has its bytes
   // passed over, so the next file gets its own.
@@ -132,9 +236,12 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
 #endif
   for (int i = 0; i < list.count; ++i) {
     report.error[i] = ERROR_SUCCESS;
+    report.created[i] = false;
     PathW path;
-    if (!BuildPath(path, dirs.slashed, list.records[i])) {
-      report.error[i] = kSkippedTooLong;
+    // The directory no longer the judged one: nothing more is written there.
+    const bool stopped = judged.changed();
+    if (stopped || !BuildPath(path, dirs.slashed, list.records[i])) {
+      report.error[i] = stopped ? ERROR_CANT_ACCESS_FILE : kSkippedTooLong;
       ++report.failed;
 #if DV_COMPRESSED_PAYLOAD
       if (!decoder.Next(static_cast<uint32_t>(i), nullptr, nullptr)) {
@@ -144,23 +251,37 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
 #endif
       continue;
     }
-    size_t folder = FolderLength(path);
-    bool sameFolder = !chainDone.empty() && chainDone.length() == folder &&
-                      std::wcsncmp(chainDone.c_str(), path.c_str(), folder) == 0;
+    size_t folderEnd = FolderLength(path);
+    bool sameFolder = !chainDone.empty() && chainDone.length() == folderEnd &&
+                      std::wcsncmp(chainDone.c_str(), path.c_str(), folderEnd) == 0;
     if (!sameFolder) {
       chainDone.clear();
+      if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+      folder = INVALID_HANDLE_VALUE;
       // A link standing where a payload folder belongs would send the files
       // elsewhere: it is removed and a real folder created in its place; one
       // that cannot be removed keeps the folder's files out.
       folderSafe = ReplaceLinksBelow(path.c_str(), base);
-      if (folderSafe && CreateDirectoryChain(path.c_str()) && !chainDone.assign(path.c_str(), folder))
+      PathW missing[16];
+      const int missingCount = MissingFolders(path, RootLength(path.c_str()), folderEnd, missing);
+      if (folderSafe && CreateDirectoryChain(path.c_str()) && !chainDone.assign(path.c_str(), folderEnd))
         chainDone.clear();
-      // The directory itself is pinned as soon as it exists (the first file's
-      // folders make it when it did not).
+      // The directory itself is pinned and held as soon as it exists (the first
+      // file's folders make it when it did not).
       pins.Pin(dirs.wide.c_str());
+      if (!judged.held() && GetFileAttributesW(dirs.wide.c_str()) != INVALID_FILE_ATTRIBUTES)
+        judged.HoldMade(dirs.wide.c_str());
+      RecordMade(made, missing, missingCount);
+      folderError = ERROR_CANT_ACCESS_FILE;
+      if (folderSafe && judged.held()) {
+        folder = OpenPayloadFolder(judged.handle(), path, base, folderEnd);
+        if (folder == INVALID_HANDLE_VALUE) folderError = GetLastError();
+      }
+      folderSafe = folder != INVALID_HANDLE_VALUE;
+      if (!folderSafe) chainDone.clear();
     }
-    if (!folderSafe) {
-      report.error[i] = ERROR_CANT_ACCESS_FILE;
+    if (!folderSafe || !judged.Still()) {
+      report.error[i] = folderSafe ? ERROR_CANT_ACCESS_FILE : folderError;
       ++report.failed;
 #if DV_COMPRESSED_PAYLOAD
       if (!decoder.Next(static_cast<uint32_t>(i), nullptr, nullptr)) {
@@ -169,11 +290,15 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
 #endif
       continue;
     }
+    fileio::Checkpoint(fileio::Point::kPayloadChecked);
+    PayloadFileMaker maker = {folder, path.c_str() + folderEnd, path.c_str(), &judged, false};
 #if DV_COMPRESSED_PAYLOAD
-    const bool written = decoder.Next(static_cast<uint32_t>(i), path.c_str(), &report.written[i]);
+    const bool written = decoder.Next(static_cast<uint32_t>(i), &maker, &report.written[i]);
 #else
-    const bool written = WriteResourceToFile(static_cast<WORD>(kPayloadFirstId + i), L"IDV",
-                                             path.c_str(), &report.written[i]);
+    HANDLE out = maker.Make();
+    const bool written = out != INVALID_HANDLE_VALUE &&
+                         WriteResourceInto(out, static_cast<WORD>(kPayloadFirstId + i), L"IDV",
+                                           &report.written[i]);
 #endif
     if (!written) {
       DWORD error = GetLastError();
@@ -181,12 +306,45 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
       ++report.failed;
       continue;
     }
+    report.created[i] = maker.created;
     fileio::Checkpoint(fileio::Point::kPayloadWritten);
   }
+  if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
 #if DV_COMPRESSED_PAYLOAD
   if (!decoder.DamagedFrame(report.damagedFrame, report.frames)) report.damagedFrame = -1;
   decoder.Stop();
 #endif
+}
+
+// The directory changed under the install: what this run made there is taken
+// back, each file and folder only while its path still leads to the very entry
+// made (never what a link now puts in its place), deleted through its own handle;
+// what it replaced stays replaced. The files of a run that wrote them are left
+// where the path no longer leads to them.
+void TakeBackMade(const InstallDirs& dirs, const PayloadReport& report, const MadeFolders& made) {
+  ListView list = View(kManifest.payloadList);
+  auto takeBack = [](const wchar_t* path, const FileIdentity& identity, bool folder) {
+    HANDLE entry = fileio::Open(path, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (entry == INVALID_HANDLE_VALUE) return;
+    FileIdentity now = {};
+    if (IdentifyFile(entry, now) && IsEntryItself(entry, path)) {
+      if (folder) now.size = identity.size;
+      if (SameIdentity(now, identity) && !fileio::DeleteOnClose(entry)) {
+        // Held by another program without sharing its deletion: it stays.
+      }
+    }
+    CloseHandle(entry);
+  };
+  for (int i = 0; i < list.count; ++i) {
+    if (report.error[i] != ERROR_SUCCESS || !report.created[i]) continue;
+    PathA narrow;
+    PathW path;
+    if (JoinPath(narrow, dirs.slashed.c_str(), list.records[i]) && GbkToWide(narrow.c_str(), path))
+      takeBack(path.c_str(), report.written[i], false);
+  }
+  // Deepest first; a folder that still holds something stays.
+  for (int i = made.count - 1; i >= 0; --i) takeBack(made.path[i].c_str(), made.identity[i], true);
 }
 
 void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
@@ -255,11 +413,11 @@ bool CommandProgram(const InstallDirs& dirs, const char* command, PathW& program
 
 // False when an event program was not the file the installer wrote (refused
 // names it): it is not started.
-bool RunEventCommands(const InstallDirs& dirs, PathW& refused) {
+bool RunEventCommands(const InstallDirs& dirs, JudgedDir& judged, PathW& refused) {
   ListView list = MakerKeyExists() ? View(kManifest.reinstallCommands)
                                    : View(kManifest.firstInstallCommands);
   bool asWritten = true;
-  for (int i = 0; i < list.count; ++i) {
+  for (int i = 0; i < list.count && judged.Still(); ++i) {
     PathA command;
     PathW commandW;
     if (!ComposeQuotedCommand(command, dirs.slashed.c_str(), 0, list.records[i]) ||
@@ -317,14 +475,27 @@ InstallResult RunInstall(const InstallRequest& request) {
   }
   const InstallDirs& dirs = target.forms;
   // From here to the end nobody renames or deletes the directory or a folder
-  // above it (on Windows): what was judged is what is written.
+  // above it (on Windows): what was judged is what is written. Each act below
+  // the directory asks, at its last moment, whether its name still leads to the
+  // directory held here; once not, the install stops writing there.
   DirectoryPins pins;
   pins.Pin(dirs.wide.c_str());
+  JudgedDir judged;
+  judged.HoldExisting(dirs.wide.c_str());
+  fileio::Checkpoint(fileio::Point::kTargetHeld);
+  if (!judged.Still()) {
+    // Nothing was written: the directory is refused as a link would have been.
+    InstallLog().Write(LogLine::kTargetChanged, dirs.wide.c_str());
+    result.outcome = InstallOutcome::kTargetRefused;
+    return result;
+  }
   const bool previousInstall = HoldsPreviousInstall(dirs);
 
   RemovePreviousDesktopLinks(dirs);
   RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
-  if (previousInstall) ApplyRemovalList(dirs);
+  if (previousInstall) ApplyRemovalList(dirs, judged);
+  static MadeFolders made;  // one install per process; kept off the thread's stack
+  made.count = 0;
 #if DV_COMPRESSED_PAYLOAD
   // Decoding starts before the wait: the first frames are ready when the first
   // file is created, and the wait is the same.
@@ -334,36 +505,51 @@ InstallResult RunInstall(const InstallRequest& request) {
   }
   Sleep(1000);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
-  ExtractPayload(dirs, payload, pins, decoder);
+  ExtractPayload(dirs, payload, pins, judged, made, decoder);
 #else
   Sleep(1000);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
-  ExtractPayload(dirs, payload, pins);
+  ExtractPayload(dirs, payload, pins, judged, made);
 #endif
+  bool complete = false;
   PathW eventRefused;
-  const bool eventsAsWritten = RunEventCommands(dirs, eventRefused);
-
-  // Without its whole uninstall data the product cannot be removed: as
-  // incomplete as a missing payload file.
-  const bool complete = WriteUninstallData(dirs.wideAsGiven.c_str()) && payload.failed == 0;
+  bool eventsAsWritten = true;
+  if (judged.Still()) {
+    fileio::Checkpoint(fileio::Point::kStepsChecked);
+    eventsAsWritten = RunEventCommands(dirs, judged, eventRefused);
+    // Without its whole uninstall data the product cannot be removed: as
+    // incomplete as a missing payload file.
+    complete = WriteUninstallData(dirs.wideAsGiven.c_str(), judged.handle(), judged) &&
+               payload.failed == 0;
+  }
   LogSkippedRecords();
   WriteHeldLogLines();
-  LogPayloadFailures(dirs, payload);
-  // After the uninstall data step, which starts the log afresh.
-  if (!eventsAsWritten) InstallLog().Write(LogLine::kNotAsWritten, eventRefused.c_str());
+  if (judged.Still()) {
+    LogPayloadFailures(dirs, payload);
+    // After the uninstall data step, which starts the log afresh.
+    if (!eventsAsWritten) InstallLog().Write(LogLine::kNotAsWritten, eventRefused.c_str());
+  }
   // Every step runs, also after failed files: each link and each registry value
   // is written only when the file it names is in the directory (CreateShortcut,
   // WriteRegistration), so nothing points at a missing file and a product whose
   // files are there is never left unregistered. The caller learns of the
-  // failures from the outcome.
-  CreateStartMenuShortcuts(dirs);
-  WriteRegistration(dirs, request.autorun);
-  WriteSalesIdentifier(dirs.wideAsGiven.c_str());
+  // failures from the outcome. Each asks first whether the directory is still the
+  // judged one: a name that leads elsewhere is never registered, linked or run.
+  if (judged.Still()) CreateStartMenuShortcuts(dirs);
+  if (judged.Still()) WriteRegistration(dirs, request.autorun);
+  if (judged.Still()) WriteSalesIdentifier(dirs.wideAsGiven.c_str());
   if (request.silent) {
-    CreateDesktopAndTaskbarShortcuts(dirs);
+    if (judged.Still()) CreateDesktopAndTaskbarShortcuts(dirs);
   } else if (request.createShortcuts && request.interactive != 0) {
-    CreateDesktopAndTaskbarShortcuts(dirs);
-    RunIconAnimationTool(dirs);
+    if (judged.Still()) CreateDesktopAndTaskbarShortcuts(dirs);
+    if (judged.Still()) RunIconAnimationTool(dirs);
+  }
+  if (!judged.Still()) {
+    // What this run made there is taken back; the client is never started.
+    TakeBackMade(dirs, payload, made);
+    InstallLog().Write(LogLine::kTargetChanged, dirs.wide.c_str());
+    result.outcome = InstallOutcome::kTargetChanged;
+    return result;
   }
 
   // "Complete" is what is there at the end, not what the writes reported.

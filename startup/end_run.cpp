@@ -11,6 +11,7 @@ RunOutcome RunOutcomeOf(InstallOutcome outcome) {
     case InstallOutcome::kTargetRefused: return RunOutcome::kTargetRefused;
     case InstallOutcome::kPayloadIncomplete: return RunOutcome::kIncomplete;
     case InstallOutcome::kPackageDamaged: return RunOutcome::kPackageDamaged;
+    case InstallOutcome::kTargetChanged: return RunOutcome::kTargetChanged;
     case InstallOutcome::kComplete: break;
   }
   return RunOutcome::kComplete;

@@ -13,6 +13,8 @@ RunEnd RunEndFor(RunOutcome outcome, bool interactive, bool clientConfirmed) {
     case RunOutcome::kIncomplete:
       return {ExitCode::kPayloadIncomplete, interactive ? RunMessage::kIncomplete : none,
               clientConfirmed};
+    case RunOutcome::kTargetChanged:
+      return {ExitCode::kPayloadIncomplete, interactive ? RunMessage::kIncomplete : none, false};
     case RunOutcome::kComplete:
       return {interactive ? ExitCode::kFinished : ExitCode::kEntryPoint, none, clientConfirmed};
     case RunOutcome::kQuitConfirmed:

@@ -9,6 +9,7 @@ enum class RunOutcome {
   kTargetRefused,     // at a silent start, or by the worker's re-check before it wrote
   kWorkerNotStarted,  // the install thread could not be started
   kIncomplete,        // payload files or uninstall.dat missing at the install's end
+  kTargetChanged,     // the directory changed under the install, which stopped
   kComplete,          // every payload file there as written, uninstall.dat whole
   kQuitConfirmed,     // the wizard's quit dialog answered yes
   kClientPromptExit,  // the running-client prompt answered "退出"
@@ -33,6 +34,7 @@ struct RunEnd {
 //   target refused        2        message, 2                 never
 //   worker not started    3        message, 3                 never
 //   incomplete            4        message, finish window, 4  when confirmed and asked
+//   target changed        4        message, finish window, 4  never
 //   complete              1        finish window, 0           when asked
 //   quit, prompt "exit"   -        0                          never
 //   declined on Enter     -        1                          never

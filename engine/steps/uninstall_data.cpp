@@ -26,7 +26,7 @@ void FillRecord(char (&record)[N], const char* text, const char* suffix = "") {
 }
 }  // namespace
 
-bool WriteUninstallData(const wchar_t* dir) {
+bool WriteUninstallData(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
   InstallLog log(InstallLog::kStartAfresh);
   PathW path;
   if (!path.assign(dir) || !path.append(L"\\uninstall.dat")) {
@@ -35,8 +35,12 @@ bool WriteUninstallData(const wchar_t* dir) {
   }
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) log.Write(LogLine::kPathFileExists);
   // A new file: what stands at the name (an old copy, a hard or symbolic link to
-  // a user's document) is removed first, never written through.
-  HANDLE data = CreateNewFile(path.c_str());
+  // a user's document) is removed first, never written through. It is made below
+  // the held directory, wherever the directory's name leads by now.
+  bool created = false;
+  HANDLE data = held != INVALID_HANDLE_VALUE
+                    ? CreateNewFileBelow(held, L"uninstall.dat", path.c_str(), guard, created)
+                    : CreateNewFile(path.c_str());
   long openError = data != INVALID_HANDLE_VALUE ? 0 : static_cast<long>(GetLastError());
   log.Write(LogLine::kUninstallDataPath, path.c_str());
   if (data == INVALID_HANDLE_VALUE) {

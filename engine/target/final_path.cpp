@@ -73,13 +73,30 @@ bool DirectoryIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION& info) {
 // text). Files in a folder (a client, uninstall data) prove nothing: any user who
 // may add a file to a shared folder could plant them and have the elevated
 // installer clean up and overwrite another program's files through the link.
+// The registered place must itself be a directory, not a link: the link being
+// judged, or another a user made, would otherwise lead the registered text to
+// wherever the user pointed it, and prove nothing.
+bool RegisteredDirectoryIdentity(const wchar_t* location, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE handle = fileio::Open(location, FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(handle, &info) != FALSE &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                  !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                  IsEntryItself(handle, location);
+  CloseHandle(handle);
+  return ok;
+}
+
 bool LeadsToRegisteredInstall(const PathW& real) {
   RegistryKeyPath key;
   PathW location;
   BY_HANDLE_FILE_INFORMATION target = {}, registered = {};
   return ProductUninstallKeyPath(key) &&
          ReadMachineString(key.c_str(), L"InstallLocation", location) &&
-         DirectoryIdentity(real.c_str(), target) && DirectoryIdentity(location.c_str(), registered) &&
+         DirectoryIdentity(real.c_str(), target) &&
+         RegisteredDirectoryIdentity(location.c_str(), registered) &&
          target.dwVolumeSerialNumber == registered.dwVolumeSerialNumber &&
          target.nFileIndexHigh == registered.nFileIndexHigh &&
          target.nFileIndexLow == registered.nFileIndexLow;

@@ -15,10 +15,16 @@
 //                             drive that fills up in the middle does. With
 //                             after:POINT only the calls after the point's first
 //                             passing count.
-//     at|POINT|N|COMMAND      at the Nth passing of the point (file_calls.h's Point:
+//     at|POINT|N|COMMAND[|after:POINT2]
+//                             at the Nth passing of the point (with after:, counted
+//                             only after POINT2's first passing) (file_calls.h's Point:
 //                             delete-checked, replace-aside, run-checked,
-//                             payload-written, worker-recheck), COMMAND
-//                             runs and is waited for.
+//                             payload-written, worker-recheck, target-held,
+//                             payload-checked, replace-checked, steps-checked),
+//                             COMMAND runs and is waited for. COMMAND
+//                             "handshake:BASE" instead creates the file BASE.request
+//                             and waits (at most 30 s) for BASE.done to appear: a
+//                             host program (the tests' swapper) acts in between.
 //   DVINSTALL_FAULTS_FIRED  a file to which each rule that took effect appends a
 //                           line "KIND N PATH" or "at N POINT", so a test can tell
 //                           that its fault met the call it aimed at.
@@ -30,6 +36,7 @@
 #include <cwchar>
 
 #include "engine/file_calls.h"
+#include "engine/nt_calls.h"
 
 namespace {
 
@@ -45,12 +52,15 @@ struct Rule {
   DWORD error;
   wchar_t pattern[512];  // empty: every path
   wchar_t point[64];     // at: where to run; a fault: counts only after it passed
+  wchar_t after[64];     // at: counts only after this point passed (empty: from the start)
   bool armed;
   wchar_t command[1024];
 };
 
-constexpr const wchar_t* kPointNames[] = {L"delete-checked", L"replace-aside", L"run-checked",
-                                          L"payload-written", L"worker-recheck"};
+constexpr const wchar_t* kPointNames[] = {
+    L"delete-checked",  L"replace-aside",   L"run-checked",     L"payload-written",
+    L"worker-recheck",  L"target-held",     L"payload-checked", L"replace-checked",
+    L"steps-checked"};
 
 constexpr int kMaxRules = 16;
 Rule rules[kMaxRules];
@@ -100,6 +110,16 @@ bool ParseRule(const wchar_t* from, const wchar_t* to, Rule& rule) {
         !Field(starts[3], ends[3], rule.command))
       return false;
     rule.nth = static_cast<unsigned>(_wtoi(number));
+    rule.armed = true;
+    if (n >= 5) {
+      // at|POINT|N|COMMAND|after:POINT2
+      wchar_t after[80];
+      if (!Field(starts[4], ends[4], after) || std::wcsncmp(after, L"after:", 6) != 0 ||
+          std::wcslen(after + 6) >= 64)
+        return false;
+      std::wmemcpy(rule.after, after + 6, std::wcslen(after + 6) + 1);
+      rule.armed = false;
+    }
     return rule.nth > 0;
   }
   if (!Field(starts[2], ends[2], third)) return false;
@@ -262,6 +282,31 @@ bool MakeDirectory(const wchar_t* path) {
   return CreateDirectoryW(path, nullptr) != FALSE;
 }
 
+// An entry below an open folder is matched as the folder's path, "\" and the name.
+HANDLE OpenBelow(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                 DWORD options, bool* created) {
+  HandlePath path(folder);
+  const size_t n = std::wcslen(path.text);
+  if (name && n + 1 + std::wcslen(name) < 1024) {
+    path.text[n] = L'\\';
+    std::wmemcpy(path.text + n + 1, name, std::wcslen(name) + 1);
+  }
+  if (DWORD error = Verdict(disposition == nt::kOpen ? Kind::kOpen
+                            : (options & nt::kDirectory) ? Kind::kMkdir
+                                                          : Kind::kCreate,
+                            path.text)) {
+    if (created) *created = false;
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return nt::OpenBelow(folder, name, access, share, disposition, options, created);
+}
+
+bool RenameBelow(HANDLE file, HANDLE folder, const wchar_t* name) {
+  if (DWORD error = HandleVerdict(Kind::kRename, file)) return Fail(error);
+  return nt::RenameBelow(file, folder, name);
+}
+
 void Checkpoint(Point point) {
   InitOnceExecuteOnce(&loaded, Load, nullptr, nullptr);
   const int index = static_cast<int>(point);
@@ -273,15 +318,38 @@ void Checkpoint(Point point) {
   for (int i = 0; i < ruleCount; ++i) {
     Rule& rule = rules[i];
     if (rule.kind != Kind::kAt && std::wcscmp(rule.point, name) == 0) rule.armed = true;
-    if (rule.kind == Kind::kAt && std::wcscmp(rule.point, name) == 0 && ++rule.seen == rule.nth &&
-        !command[0]) {
+    if (rule.kind == Kind::kAt && rule.armed && std::wcscmp(rule.point, name) == 0 &&
+        ++rule.seen == rule.nth && !command[0]) {
       std::wmemcpy(command, rule.command, 1024);
       nth = rule.nth;
     }
   }
+  // An at-rule counts its point only once its own "after" point has passed.
+  for (int i = 0; i < ruleCount; ++i)
+    if (rules[i].kind == Kind::kAt && rules[i].after[0] && std::wcscmp(rules[i].after, name) == 0)
+      rules[i].armed = true;
   ReleaseSRWLockExclusive(&lock);
   if (!command[0]) return;
   Fired(L"at", nth, name);
+  if (std::wcsncmp(command, L"handshake:", 10) == 0) {
+    wchar_t request[1100], done[1100];
+    _snwprintf(request, 1099, L"%ls.request", command + 10);
+    _snwprintf(done, 1099, L"%ls.done", command + 10);
+    request[1099] = done[1099] = 0;
+    HANDLE file = CreateFileW(request, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      Fired(L"at-failed", nth, request);
+      return;
+    }
+    CloseHandle(file);
+    for (int waited = 0; waited < 30000; waited += 2) {
+      if (GetFileAttributesW(done) != INVALID_FILE_ATTRIBUTES) return;
+      Sleep(2);
+    }
+    Fired(L"at-failed", nth, done);
+    return;
+  }
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};

@@ -31,6 +31,8 @@ class State:
         self.max_seconds = None
         self.files = {}        # path -> bytes | ABSENT | PRESENT | ("size", n) | ("dir",)
                                #   | ("sha256", size, hex digest)
+                               #   | ("lines", [text, ...]): a code page 936 text file
+                               #     holding each of these lines (among others)
         self.listings = {}     # glob pattern -> sorted names it must match, no more, no fewer
         self.trees = {}        # dir -> (entries {rel: (size, sha)}, exact)
         self.keys = {}         # (view, root, key) -> bool
@@ -252,7 +254,15 @@ def check(p, state, rc, seconds, allow_timeout):
         ask(("tree", d), on_tree)
 
     for path, want in state.files.items():
-        if isinstance(want, bytes):
+        if isinstance(want, tuple) and want[0] == "lines":
+            def on_lines(r, path=path, want=want[1]):
+                if not r["exists"]:
+                    return [f"file {path}: missing"]
+                got = bytes.fromhex(r["hex"]).decode("gbk", "replace").splitlines()
+                return [f"file {path}: no line {line!r}; it holds: {got}"
+                        for line in want if line not in got]
+            ask(("hex", path), on_lines)
+        elif isinstance(want, bytes):
             ask(("hex", path), lambda r, path=path, want=want:
                 [f"file {path}: missing"] if not r["exists"]
                 else diff_bytes(f"file {path}", want, bytes.fromhex(r["hex"])))

@@ -33,6 +33,12 @@ TEST(RunEnd, EachOutcomeInEachMode) {
        true},
       {RunOutcome::kIncomplete, true, false, ExitCode::kPayloadIncomplete, RunMessage::kIncomplete,
        false},
+      // A directory that changed under the install never starts a client, even
+      // one this run wrote and asked for.
+      {RunOutcome::kTargetChanged, false, true, ExitCode::kPayloadIncomplete, RunMessage::kNone,
+       false},
+      {RunOutcome::kTargetChanged, true, true, ExitCode::kPayloadIncomplete,
+       RunMessage::kIncomplete, false},
       {RunOutcome::kComplete, false, true, ExitCode::kEntryPoint, RunMessage::kNone, true},
       {RunOutcome::kComplete, true, true, ExitCode::kFinished, RunMessage::kNone, true},
       {RunOutcome::kQuitConfirmed, true, false, ExitCode::kFinished, RunMessage::kNone, false},

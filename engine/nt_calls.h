@@ -1,0 +1,32 @@
+// Opening and renaming below a folder that is already open: NtCreateFile and
+// NtSetInformationFile with a root directory. A name given below an open folder
+// is looked up from that folder itself, so whatever happens to the folder's path
+// afterwards (renamed, replaced by a link), what is created or opened stays the
+// entry of the folder that was judged. ntdll is always loaded; its two calls are
+// looked up at run time (the installer imports no ntdll symbol).
+#pragma once
+#include <windows.h>
+
+namespace nt {
+
+// The NT create dispositions and options the steps use.
+constexpr DWORD kOpen = 1;           // FILE_OPEN: an existing entry
+constexpr DWORD kCreate = 2;         // FILE_CREATE: a new entry, failing when the name is taken
+constexpr DWORD kOpenOrCreate = 3;   // FILE_OPEN_IF
+constexpr DWORD kDirectory = 0x00000001;      // FILE_DIRECTORY_FILE
+constexpr DWORD kNotDirectory = 0x00000040;   // FILE_NON_DIRECTORY_FILE
+constexpr DWORD kSynchronous = 0x00000020;    // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr DWORD kLinkItself = 0x00200000;     // FILE_OPEN_REPARSE_POINT
+
+// `name` (components separated by "\", no "." or "..") below the open folder
+// `folder`. `created`, when not null, tells whether the entry was made by this
+// call. INVALID_HANDLE_VALUE with GetLastError() set to the Win32 error of the
+// status.
+HANDLE OpenBelow(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                 DWORD options, bool* created);
+
+// Renames the open entry `file` to `name` in the open folder `folder` (the name is
+// looked up from the folder, not from a path), never replacing what is there.
+bool RenameBelow(HANDLE file, HANDLE folder, const wchar_t* name);
+
+}  // namespace nt

@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""The install directory swapped under the install: a second local user who owns
+the folder above it renames it away and puts a link to another folder (a stand-in
+for System32 or another program's folder) in its place, at one moment of the run
+after another. The moments are the test build's points between a check and the
+act it allows (DVInstallFaults.exe): at each, the installer waits while a host
+program, the swapper, makes the swap (Wine does not stop a host program, as it
+would stop a program in the prefix from moving a folder the installer holds).
+
+Every row: the folder the link leads to is byte for byte as it was, no file more
+or less; the run stops and says so in install.log ("install directory changed
+during install, stopped: ..."); nothing is registered for the swapped name, the
+client is never started; exit code 2 when nothing was written yet, else 4."""
+
+import hashlib
+import os
+import sys
+import threading
+import time
+
+import machine
+import product
+from machine import FAULTS_INSTALLER, ExitCode, Scenario, earlier_install, faults, plant, write_file
+
+D = r"C:\Swap\DroVan"
+AWAY = r"C:\Swap\Away"
+VICTIM = r"C:\Victim"
+HANDSHAKE = r"C:\swap"
+ARGS = ["/s", "x", D, "1"]  # the client is asked for: it must still never start
+CHANGED_LINE = f"install directory changed during install, stopped: {D}"
+
+
+def victim_files(build):
+    """What the other folder holds: files named as payload files (at the top and in
+    a sub-folder) and as the removal list's entries, each with bytes of its own."""
+    payload = [rel for rel, _, _ in product.payload(build)]
+    top = [rel for rel in payload if "\\" not in rel][:3]
+    deep = [rel for rel in payload if "\\" in rel][:2]
+    names = top + deep + ["drovan.exe", "user.ini", r"config\settings.ini", r"data\keep.bin",
+                          r"log\today.log", "uninstall.dat"]
+    seen, files = set(), {}
+    for rel in names:
+        if rel.lower() not in seen:
+            seen.add(rel.lower())
+            files[rel] = f"the other folder's own {rel}".encode()
+    return files
+
+
+def victim(build):
+    return plant(*[write_file(VICTIM + "\\" + rel, data) for rel, data in victim_files(build).items()])
+
+
+def swapping(args, env):
+    """The action: the installer runs while a swapper thread waits for the test
+    build's handshake, then renames the directory away, links its name to the other
+    folder and answers. The swap must have happened, or the row proves nothing."""
+    def action(p, ctx, program):
+        request, done = p.unix(HANDSHAKE + ".request"), p.unix(HANDSHAKE + ".done")
+        swapped = threading.Event()
+        stop = threading.Event()
+
+        def swapper():
+            while not stop.is_set():
+                if os.path.exists(request):
+                    target = p.unix(D)
+                    os.rename(target, p.unix(AWAY))
+                    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(target)), target)
+                    swapped.set()
+                    with open(done, "w") as f:
+                        f.write("swapped\n")
+                    return
+                time.sleep(0.002)
+
+        thread = threading.Thread(target=swapper, daemon=True)
+        thread.start()
+        try:
+            rc, seconds = p.wine(program, args, env, timeout=120)
+        finally:
+            stop.set()
+            thread.join()
+        if not swapped.is_set():
+            raise RuntimeError("the swapper never swapped: no race shown")
+        return rc, seconds
+    return action
+
+
+def swapped(point, nth, exit_code, earlier):
+    def expect(p):
+        s = machine.State()
+        s.exit = exit_code
+        files = victim_files(p.rig.build)
+        s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                            for rel, data in files.items()}, True)
+        if point != "worker-recheck":
+            s.file(r"C:\Windows\install.log", ("lines", [CHANGED_LINE]))
+        # Whatever an earlier install registered, nothing names the swapped directory's
+        # new contents: no client run, no link or event from this run.
+        s.journal_closed = False
+        s.rule("client", product.is_client(D), 0)
+        if not earlier:
+            s.rule("event", product.is_any_event("0"), 0)
+        s.fired = [("at", nth, point)]
+        return s
+    return expect
+
+
+def row(name, point, nth, exit_code, earlier):
+    setup = [victim_setup]
+    if earlier:
+        setup.insert(0, earlier_install(["/s", "x", D, "0"]))
+    else:
+        # A plain empty folder the user made is enough to swap.
+        setup.insert(0, plant(("mkdir", D)))
+    # Counted from the worker's hold on: the reporter's copy and the earlier links
+    # are deleted before the removal list.
+    after = "" if point in ("worker-recheck", "target-held") else "|after:target-held"
+    env = faults(f"at|{point}|{nth}|handshake:{HANDSHAKE}{after}")
+    return Scenario(name, ARGS, swapped(point, nth, exit_code, earlier), setup=setup, env=env,
+                    installer=FAULTS_INSTALLER, action=swapping(ARGS, env))
+
+
+def victim_setup(p, ctx):
+    victim(ctx.build)(p, ctx)
+
+
+# The moments: (what the row shows, the point, its passing, exit code, earlier install).
+MOMENTS = [
+    # Before the worker's own judgement: a link that leads elsewhere, refused as such.
+    ("before the worker judged it: refused as a link", "worker-recheck", 1,
+     ExitCode.kTargetRefused, False),
+    # ... also where HKLM registers an install at that name: the name itself is now
+    # the link, and the registered text leads through it, proving nothing.
+    ("before the worker judged it, over a registered install: refused as a link",
+     "worker-recheck", 1, ExitCode.kTargetRefused, True),
+    ("between the worker's judgement and its first step: refused, nothing written",
+     "target-held", 1, ExitCode.kTargetRefused, False),
+    ("after a removal-list entry was found to be itself, before its delete",
+     "delete-checked", 4, ExitCode.kPayloadIncomplete, True),
+    ("before the first payload file is made", "payload-checked", 1,
+     ExitCode.kPayloadIncomplete, False),
+    ("in the middle of the payload", "payload-checked", 60, ExitCode.kPayloadIncomplete, False),
+    ("after a file in the way was found a plain file, before it is renamed aside",
+     "replace-checked", 1, ExitCode.kPayloadIncomplete, True),
+    ("after the last payload file", "payload-written", 141, ExitCode.kPayloadIncomplete, False),
+    ("before the event programs, uninstall data, links and registration", "steps-checked", 1,
+     ExitCode.kPayloadIncomplete, False),
+]
+
+SCENARIOS = [row(f"swapped {what}", point, nth, code, earlier)
+             for what, point, nth, code, earlier in MOMENTS]
+
+if __name__ == "__main__":
+    sys.exit(machine.main("the install directory swapped during the install", SCENARIOS))
