@@ -59,6 +59,13 @@ void LogSkippedRecords() {
   for (int i = 0; i < skipped.count; ++i) log.Write(LogLine::kPathTooLong, skipped.record[i]);
 }
 
+// The length, in UTF-16 units, of the directory's part of every path BuildPath
+// makes (a double-byte character is two bytes of the narrow form but one unit).
+size_t WideBaseLength(const InstallDirs& dirs) {
+  PathW wide;
+  return GbkToWide(dirs.slashed.c_str(), wide) ? wide.length() : dirs.wide.length() + 1;
+}
+
 bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
   PathA narrow;
   if (!JoinPath(narrow, dir.c_str(), relative) || !GbkToWide(narrow.c_str(), out)) {
@@ -74,7 +81,7 @@ bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
 bool HoldsPreviousInstall(const InstallDirs& dirs) { return HoldsEarlierInstall(dirs.wide.c_str()); }
 
 void ApplyRemovalList(const InstallDirs& dirs, JudgedDir& judged) {
-  const size_t base = dirs.slashed.length();
+  const size_t base = WideBaseLength(dirs);
   ListView list = View(kManifest.removalList);
   for (int i = 0; i < list.count && judged.Still(); ++i) {
     const char* record = list.records[i];
@@ -219,7 +226,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
 void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins,
                     JudgedDir& judged, MadeFolders& made) {
 #endif
-  const size_t base = dirs.slashed.length();
+  const size_t base = WideBaseLength(dirs);
   ListView list = View(kManifest.payloadList);
   report.failed = 0;
   // Consecutive payload files mostly share their folder: once its chain exists
@@ -269,7 +276,9 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
       // The directory itself is pinned and held as soon as it exists (the first
       // file's folders make it when it did not).
       pins.Pin(dirs.wide.c_str());
-      if (!judged.held() && GetFileAttributesW(dirs.wide.c_str()) != INVALID_FILE_ATTRIBUTES)
+      const DWORD dirAttributes = GetFileAttributesW(dirs.wide.c_str());
+      if (!judged.held() && dirAttributes != INVALID_FILE_ATTRIBUTES &&
+          (dirAttributes & FILE_ATTRIBUTE_DIRECTORY))
         judged.HoldMade(dirs.wide.c_str());
       RecordMade(made, missing, missingCount);
       folderError = ERROR_CANT_ACCESS_FILE;

@@ -42,6 +42,12 @@ bool JudgedDir::HoldExisting(const wchar_t* dir) {
   if (held() || changed_ || !path_.assign(dir)) return held();
   HANDLE handle = OpenHeld(dir, 0);
   if (handle == INVALID_HANDLE_VALUE) return false;
+  // A file standing at the directory's name is no directory to hold: the steps
+  // find that they cannot write below it.
+  if (!IsDirectoryHandle(handle)) {
+    CloseHandle(handle);
+    return false;
+  }
   return Take(handle);
 }
 
