@@ -200,23 +200,29 @@ HANDLE OpenPayloadFolder(HANDLE directory, const PathW& path, size_t base, size_
 }
 
 // Makes one payload file below its held folder.
-struct PayloadFileMaker
+class PayloadFileMaker
 #if DV_COMPRESSED_PAYLOAD
-    final : PayloadDecoder::FileMaker
+    final : public PayloadDecoder::FileMaker
 #endif
 {
-  HANDLE folder;
-  const wchar_t* name;
-  const wchar_t* path;
-  JudgedDir* judged;
-  bool created;
+ public:
+  PayloadFileMaker(HANDLE folder, const wchar_t* name, const wchar_t* path, JudgedDir& judged)
+      : folder_(folder), name_(name), path_(path), judged_(judged) {}
   HANDLE Make()
 #if DV_COMPRESSED_PAYLOAD
       override
 #endif
   {
-    return CreateNewFileBelow(folder, name, path, *judged, created);
+    return CreateNewFileBelow(folder_, name_, path_, judged_, created_);
   }
+  bool created() const { return created_; }
+
+ private:
+  HANDLE folder_;
+  const wchar_t* name_;
+  const wchar_t* path_;
+  JudgedDir& judged_;
+  bool created_ = false;
 };
 
 #if DV_COMPRESSED_PAYLOAD
@@ -300,7 +306,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
       continue;
     }
     fileio::Checkpoint(fileio::Point::kPayloadChecked);
-    PayloadFileMaker maker = {folder, path.c_str() + folderEnd, path.c_str(), &judged, false};
+    PayloadFileMaker maker(folder, path.c_str() + folderEnd, path.c_str(), judged);
 #if DV_COMPRESSED_PAYLOAD
     const bool written = decoder.Next(static_cast<uint32_t>(i), &maker, &report.written[i]);
 #else
@@ -315,7 +321,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
       ++report.failed;
       continue;
     }
-    report.created[i] = maker.created;
+    report.created[i] = maker.created();
     fileio::Checkpoint(fileio::Point::kPayloadWritten);
   }
   if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);

@@ -95,7 +95,7 @@ bool SameFile(HANDLE a, HANDLE b) {
 // The suspended process runs only while its file is still the held one;
 // otherwise it ends before its first instruction.
 bool ResumeIfHeld(const HeldFile& program, const PROCESS_INFORMATION& process, DWORD waitMs) {
-  bool held = program.StillAtItsPath();
+  bool held = program.StillAtItsPath() && program.BytesStill();
   if (held) {
     ResumeThread(process.hThread);
     WaitForSingleObject(process.hProcess, waitMs);
@@ -129,26 +129,37 @@ bool HeldFile::Hold(const wchar_t* path, WORD id, const wchar_t* type) {
   }
   // Sharing reading only: a writer or deleter that came first makes the open
   // fail; one that comes later is refused until the handle goes.
+  id_ = id;
+  type_ = type;
   HANDLE file = fileio::Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL);
-  const unsigned char* bytes = nullptr;
-  DWORD size = 0;
-#if DV_COMPRESSED_PAYLOAD
-  bool payloadFile = false;
-  const bool same = file != INVALID_HANDLE_VALUE &&
-                    (SamePayloadFile(file, id, type, payloadFile) ||
-                     (!payloadFile && ResourceBytes(id, type, bytes, size) && SameBytes(file, bytes, size)));
-  if (same) {
-#else
-  if (file != INVALID_HANDLE_VALUE && ResourceBytes(id, type, bytes, size) &&
-      SameBytes(file, bytes, size)) {
-#endif
+  if (file != INVALID_HANDLE_VALUE && SameAsResource(file)) {
     handle_ = file;
     if (StillAtItsPath()) return true;
     handle_ = INVALID_HANDLE_VALUE;
   }
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return false;
+}
+
+// The file's bytes from its start against the resource's (a compressed payload's
+// file against its digest).
+bool HeldFile::SameAsResource(HANDLE file) const {
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  const unsigned char* bytes = nullptr;
+  DWORD size = 0;
+#if DV_COMPRESSED_PAYLOAD
+  bool payloadFile = false;
+  return SamePayloadFile(file, id_, type_, payloadFile) ||
+         (!payloadFile && ResourceBytes(id_, type_, bytes, size) && SameBytes(file, bytes, size));
+#else
+  return ResourceBytes(id_, type_, bytes, size) && SameBytes(file, bytes, size);
+#endif
+}
+
+bool HeldFile::BytesStill() const {
+  return handle_ != INVALID_HANDLE_VALUE && SameAsResource(handle_);
 }
 
 bool HeldFile::StillAtItsPath() const {

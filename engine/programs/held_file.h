@@ -25,18 +25,28 @@ class HeldFile {
   // True when the held file's path still names the held file itself.
   bool StillAtItsPath() const;
 
+  // True when the held file still has the resource's bytes, read again through
+  // the held handle. Windows refuses every writer while it is held; a system that
+  // does not (Wine, for a program outside it) may have let one in since Hold.
+  bool BytesStill() const;
+
   const wchar_t* path() const { return path_.c_str(); }
 
  private:
+  bool SameAsResource(HANDLE file) const;
+
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   PathW path_;
+  WORD id_ = 0;
+  const wchar_t* type_ = L"";
 };
 
 // The one way the installer runs a program it wrote (the reporter copy, the
 // event program, the icon tool, the client): path is held as the bytes of
 // resource (id, type) from the check until the process runs, which is created
 // suspended and resumed only while its path still names the held file; a new
-// console, the normal show state, at most waitMs of waiting (0: none). A null
+// console, the normal show state, at most waitMs of waiting (0: none). Before it
+// is resumed its bytes are read once more through the held handle. A null
 // commandLine: the program's path alone, as Windows then uses it. False when it
 // was not run for being another file than the one written (the caller writes
 // the install.log line, now or after the log starts afresh); a program that

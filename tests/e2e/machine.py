@@ -12,6 +12,7 @@ import difflib
 import os
 import shutil
 import sys
+import threading
 import time
 import traceback
 
@@ -120,6 +121,41 @@ def check_fired(p, state):
         errors.append("faults that took effect: " + ("; ".join(" ".join(l) for l in lines)
                                                      or "none"))
     return errors
+
+
+HANDSHAKE = r"C:\handshake"
+
+
+def handshaking(args, env, act):
+    """The action of a row whose rule is at|POINT|N|handshake:HANDSHAKE: the
+    installer runs while a thread waits for the test build's request, then does
+    act(p) on the host side (what Wine does not stop a host program from doing)
+    and answers. The act must have happened, or the row proves nothing."""
+    def action(p, ctx, program):
+        request, done = p.unix(HANDSHAKE + ".request"), p.unix(HANDSHAKE + ".done")
+        acted, stop = threading.Event(), threading.Event()
+
+        def wait_and_act():
+            while not stop.is_set():
+                if os.path.exists(request):
+                    act(p)
+                    acted.set()
+                    with open(done, "w") as f:
+                        f.write("done\n")
+                    return
+                time.sleep(0.002)
+
+        thread = threading.Thread(target=wait_and_act, daemon=True)
+        thread.start()
+        try:
+            rc, seconds = p.wine(program, args, env, timeout=120)
+        finally:
+            stop.set()
+            thread.join()
+        if not acted.is_set():
+            raise RuntimeError("the host program never acted at the handshake: no race shown")
+        return rc, seconds
+    return action
 
 
 # --- setup steps ------------------------------------------------------------------

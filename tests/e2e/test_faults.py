@@ -12,8 +12,8 @@ import sys
 import machine
 import product
 import winerig
-from machine import (ABSENT, FAULTS_INSTALLER, Scenario, earlier_install, faults, hold_open, plant,
-                     read_only, write_file)
+from machine import (ABSENT, FAULTS_INSTALLER, HANDSHAKE, Scenario, earlier_install, faults,
+                     handshaking, hold_open, plant, read_only, write_file)
 
 D = r"C:\Faults\DroVan"
 ARGS5 = ["/s", "x", D, "0"]
@@ -242,6 +242,35 @@ def expect_overwrite_refused(p):
     return s
 
 
+def overwrite_in_place(relative, planted):
+    """A host program writing its own bytes into the installer's file, in place
+    (the same file, new contents): Wine does not stop it as Windows would."""
+    def act(p):
+        with open(os.path.join(p.rig.build, "tools", "payload", planted), "rb") as f:
+            data = f.read()
+        with open(p.unix(D + "\\" + relative), "r+b") as f:
+            f.write(data)
+            f.truncate()
+    return act
+
+
+def expect_overwritten_in_place(p):
+    # The event program, started suspended, is read again through the held handle
+    # before it is resumed: its new bytes are found and it ends before its first
+    # instruction (a planted run would be a journal entry no rule admits). At the
+    # end it is not the file written either.
+    s = product.incomplete(p, p.rig.build, D, [], gone=["EventPost.exe"])
+    s.rule("event /0 install", product.is_any_event(0), 0)
+    s.journal_order = ["startinstall"]
+    s.file(r"C:\Windows\install.log", ("lines", [
+        rf"not as written, not used: {D}\EventPost.exe",
+        rf"payload file not as written at the end: {D}\EventPost.exe"]))
+    s.fired = [("at", 1, "run-checked")]
+    return s
+
+
+OVERWRITE_ENV = faults(f"at|run-checked|2|handshake:{HANDSHAKE}")
+
 FAULT_ROWS = [
     Scenario("a read of the installer's own file fails mid-file: the file is written whole",
              ARGS5, expect_read_fails_mid_file, installer=FAULTS_INSTALLER,
@@ -260,6 +289,10 @@ FAULT_ROWS = [
              ARGS5, expect_overwrite_refused, installer=FAULTS_INSTALLER,
              env=faults(f"at|run-checked|2|{OVERWRITE_EVENTPOST}"),
              setup=[copy_in(os.path.join("tools", "payload", "planted.exe"), PLANTED)]),
+    Scenario("a host program overwrites EventPost.exe in place after its check: never resumed",
+             ARGS5, expect_overwritten_in_place, installer=FAULTS_INSTALLER, env=OVERWRITE_ENV,
+             action=handshaking(ARGS5, OVERWRITE_ENV, overwrite_in_place("EventPost.exe",
+                                                                          "planted.exe"))),
 ]
 
 # --- how a run ends: the outcome table in the silent forms ---------------------------

@@ -15,17 +15,15 @@ client is never started; exit code 2 when nothing was written yet, else 4."""
 import hashlib
 import os
 import sys
-import threading
-import time
 
 import machine
 import product
-from machine import FAULTS_INSTALLER, ExitCode, Scenario, earlier_install, faults, plant, write_file
+from machine import (FAULTS_INSTALLER, HANDSHAKE, ExitCode, Scenario, earlier_install, faults,
+                     handshaking, plant, write_file)
 
 D = r"C:\Swap\DroVan"
 AWAY = r"C:\Swap\Away"
 VICTIM = r"C:\Victim"
-HANDSHAKE = r"C:\swap"
 ARGS = ["/s", "x", D, "1"]  # the client is asked for: it must still never start
 CHANGED_LINE = f"install directory changed during install, stopped: {D}"
 
@@ -50,38 +48,11 @@ def victim(build):
     return plant(*[write_file(VICTIM + "\\" + rel, data) for rel, data in victim_files(build).items()])
 
 
-def swapping(args, env):
-    """The action: the installer runs while a swapper thread waits for the test
-    build's handshake, then renames the directory away, links its name to the other
-    folder and answers. The swap must have happened, or the row proves nothing."""
-    def action(p, ctx, program):
-        request, done = p.unix(HANDSHAKE + ".request"), p.unix(HANDSHAKE + ".done")
-        swapped = threading.Event()
-        stop = threading.Event()
-
-        def swapper():
-            while not stop.is_set():
-                if os.path.exists(request):
-                    target = p.unix(D)
-                    os.rename(target, p.unix(AWAY))
-                    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(target)), target)
-                    swapped.set()
-                    with open(done, "w") as f:
-                        f.write("swapped\n")
-                    return
-                time.sleep(0.002)
-
-        thread = threading.Thread(target=swapper, daemon=True)
-        thread.start()
-        try:
-            rc, seconds = p.wine(program, args, env, timeout=120)
-        finally:
-            stop.set()
-            thread.join()
-        if not swapped.is_set():
-            raise RuntimeError("the swapper never swapped: no race shown")
-        return rc, seconds
-    return action
+def swap(p):
+    """Renames the directory away and links its name to the other folder."""
+    target = p.unix(D)
+    os.rename(target, p.unix(AWAY))
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(target)), target)
 
 
 def swapped(point, nth, exit_code, earlier):
@@ -116,7 +87,7 @@ def row(name, point, nth, exit_code, earlier):
     after = "" if point in ("worker-recheck", "target-held") else "|after:target-held"
     env = faults(f"at|{point}|{nth}|handshake:{HANDSHAKE}{after}")
     return Scenario(name, ARGS, swapped(point, nth, exit_code, earlier), setup=setup, env=env,
-                    installer=FAULTS_INSTALLER, action=swapping(ARGS, env))
+                    installer=FAULTS_INSTALLER, action=handshaking(ARGS, env, swap))
 
 
 def victim_setup(p, ctx):
