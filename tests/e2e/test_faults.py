@@ -257,15 +257,13 @@ def overwrite_in_place(relative, planted):
 def expect_overwritten_in_place(p):
     # The event program, started suspended, is read again through the held handle
     # before it is resumed: its new bytes are found and it ends before its first
-    # instruction (a planted run would be a journal entry no rule admits). At the
-    # end it is not the file written either.
-    s = product.incomplete(p, p.rig.build, D, [], gone=["EventPost.exe"])
+    # instruction (a planted run would be a journal entry no rule admits). The file
+    # keeps its identity (same file, same size: the end check does not read bytes).
+    s = machine.without_payload(base(p, client=False), D, "EventPost.exe")
     s.rule("event /0 install", product.is_any_event(0), 0)
     s.journal_order = ["startinstall"]
-    s.file(r"C:\Windows\install.log", ("lines", [
-        rf"not as written, not used: {D}\EventPost.exe",
-        rf"payload file not as written at the end: {D}\EventPost.exe"]))
-    s.fired = [("at", 1, "run-checked")]
+    s.file(r"C:\Windows\install.log", ("lines", [rf"not as written, not used: {D}\EventPost.exe"]))
+    s.fired = [("at", 2, "run-checked")]
     return s
 
 
