@@ -25,7 +25,7 @@
 #include "winui/window_impl.h"
 #include "winui/window_module.h"
 #include "wizard/message_box.h"
-#include "wizard_layout.h"
+#include "generated/wizard/wizard_layout.h"
 
 namespace {
 
@@ -262,6 +262,9 @@ class ModalProbe : public winui::DialogImpl {
 class FadeWindow : public winui::WindowImpl<FadeWindow> {
  public:
   static constexpr const wchar_t* kWindowClassName = L"DVTestFade";
+  // The wizard's pages fade with timers 2012 and 2013 (wizard/skinned_dialog.h).
+  static constexpr UINT_PTR kFadeInTimer = 2012;
+  static constexpr UINT_PTR kFadeOutHideTimer = 2013;
   static constexpr UINT_PTR kSecondIn = 3012;
   static constexpr UINT_PTR kSecondOut = 3013;
 
