@@ -12,10 +12,9 @@ import time
 
 import product
 import wizard as wz
-from test_wizard_install import interactive_install, wait_progress
-from test_wizard_paths import TO_GAMES, walk_folder_browser
-from test_wizard_progress import digits, start_slow_install
 from wizard import L
+from wizard_runs import (TO_GAMES, digits, interactive_install, start_slow_install,
+                         wait_progress, walk_folder_browser)
 
 # MSAA roles and states (oleacc.h).
 PUSH_BUTTON, CHECK_BUTTON, LINK, GRAPHIC, PROGRESS_BAR, STATIC_TEXT, EDITABLE_TEXT, CLIENT = (

@@ -17,6 +17,9 @@ import winerig
 
 # The wizard's layout: L.WELCOME["quick_install"].rect, .id, L.IMAGES, L.SIZES ...
 L = winerig.generated_module("wizard_layout")
+# The skin's colours, from the skin table the pictures are drawn with.
+ACCENT = L.COLOURS["accent"]
+BASE = L.COLOURS["base"]
 
 
 def centre(place):
