@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/system_library.h"
+#include "generated/controls/skin_images.h"
 
 namespace {
 
@@ -30,30 +31,6 @@ const KindTraits& TraitsOf(ControlKind kind) {
     if (traits.kind == kind) return traits;
   return kKinds[3];
 }
-
-// The words drawn into each skin picture that carries any (tools/gen_skin.py).
-struct PictureName {
-  int id;
-  const wchar_t* words;
-};
-
-constexpr PictureName kPictureNames[] = {
-    {202, L"云梭国际版 DroVan"},
-    {205, L"关闭"},
-    {206, L"快速安装"},
-    {207, L"最小化"},
-    {209, L"更改路径"},
-    {211, L"更改路径"},
-    {212, L"下一步"},
-    {214, L"返回"},
-    {216, L"退出安装"},
-    {217, L"继续安装"},
-    {226, L"全球节点 智能加速 畅玩海外游戏，告别高延迟与掉线"},
-    {227, L"全球加速 极速稳定 畅玩海外服"},
-    {228, L"继续"},
-    {229, L"退出"},
-    {230, L"确定"},
-};
 
 // oleacc answers WM_GETOBJECT with a reference a reader's process can use, and
 // builds the system's objects of its own controls. Taken from the system folder
@@ -403,7 +380,8 @@ LRESULT CALLBACK LabelledControlProc(HWND window, UINT message, WPARAM wParam, L
 }  // namespace
 
 const wchar_t* PictureWords(int pictureId) {
-  for (const PictureName& picture : kPictureNames)
+  // The words drawn into each picture that carries any, from the skin table.
+  for (const skin_image::Words& picture : skin_image::kWords)
     if (picture.id == pictureId) return picture.words;
   return L"";
 }

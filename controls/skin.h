@@ -3,12 +3,13 @@
 #pragma once
 #include <windows.h>
 
-#include "skin_images.h"
+#include "generated/controls/skin_images.h"
 #include "winui/image.h"
 
-constexpr COLORREF kSkinBase = RGB(38, 38, 38);       // behind every image button
-constexpr COLORREF kColourKey = RGB(255, 255, 255);  // never copied by keyed copies
-constexpr COLORREF kSkinAccent = RGB(92, 193, 229);
+// The colours come from the skin table (controls/skin.table), as the pictures'.
+constexpr COLORREF kSkinBase = skin_colour::kBase;         // behind every image button
+constexpr COLORREF kColourKey = skin_colour::kColourKey;  // never copied by keyed copies
+constexpr COLORREF kSkinAccent = skin_colour::kAccent;
 // The picture every page is painted with; each control sits on its section.
 constexpr WORD kPageBackgroundImage = skin_image::kPageBackground;
 constexpr wchar_t kPngType[] = L"PNG";

@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "generated/controls/skin_scales.h"
 #include "winui/dpi_scale.h"
 
-// The scales the skin's pictures are drawn at, in percent of 96 DPI.
-constexpr int kSkinSetPercents[] = {100, 125, 150, 175, 200, 250};
+// kSkinSetPercents: the scales the skin's pictures are drawn at, in percent of
+// 96 DPI, from the skin table (controls/skin.table) the pictures are drawn by.
 
 // The picture set for a window at dpi: the smallest set at or above its
 // scale, the largest for a scale above all of them. `exact` when the set was

@@ -1,10 +1,5 @@
 #include "controls/window_effects.h"
 
-const POINT kDialogRegion[8] = {{0, 2},     {2, 0},     {298, 0}, {300, 2},
-                                {300, 147}, {297, 150}, {3, 150}, {0, 147}};
-const POINT kFinishRegion[8] = {{0, 2},    {2, 0},    {304, 0}, {306, 2},
-                                {306, 91}, {304, 93}, {2, 93},  {0, 91}};
-
 namespace {
 
 // A hidden window's controls get no mouse messages and keep their look. A hover or

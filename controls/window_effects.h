@@ -12,16 +12,10 @@
 #pragma once
 #include <windows.h>
 
+#include "generated/controls/skin_images.h"
 #include "winui/dpi.h"
 
 #include "controls/fade.h"
-
-// Fade timer ids of the pages and the finish window.
-constexpr UINT_PTR kFadeOutEndDialogTimer = 2011;  // custom page: back
-constexpr UINT_PTR kFadeInTimer = 2012;
-constexpr UINT_PTR kFadeOutHideTimer = 2013;
-constexpr UINT_PTR kFadeOutExitTimer = 2014;
-constexpr UINT_PTR kFadeOutHideTimer2 = 100000;  // welcome page: change path
 
 enum class FadeEnd {
   kNone,          // the caller acts (the timer keeps running until it does)
@@ -53,7 +47,6 @@ constexpr int kMaxRegionPoints = 16;
 bool SetPolygonRegion(HWND window, const POINT* points, int count,
                       winui::Dpi dpi = winui::Dpi());
 
-// The 300 x 150 message and quit dialogs: top corners cut by 2, bottom by 3.
-extern const POINT kDialogRegion[8];
-// The 306 x 93 finish window: every corner cut by 2.
-extern const POINT kFinishRegion[8];
+// The regions of the message and quit dialogs (kDialogRegion) and of the finish
+// window (kFinishRegion) come from the skin table, which the pictures are drawn
+// to: generated/controls/skin_images.h.

@@ -18,6 +18,12 @@ use. The layers, each with the layers it may include (besides itself):
 A layer's sub-folders (engine/target, engine/earlier, ...) belong to it. Within a
 layer no unit may reach itself again through its includes (an include circle).
 
+A header generated from a layer's table (controls/skin.table, wizard/layout.table;
+tools/gen_layout.py) lands in generated/<layer>/ and is included as
+"generated/<layer>/<name>.h": it belongs to that layer and is held to the same
+rules. An include of generated/<folder>/ whose folder is no layer with a table
+fails too, so that a generated header cannot slip past the rules.
+
 docs/architecture.md draws the same picture.
 Usage: check_layers.py ROOT STAMP"""
 
@@ -35,7 +41,15 @@ ALLOWED = {
     "wizard": {"base", "manifest", "engine", "winui", "controls", "startup"},
 }
 WIRING = {"startup/main.cpp"}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(?:generated/)?([a-z_]+)/[^"]+"', re.M)
+GENERATED = re.compile(r'^\s*#\s*include\s+"generated/([a-z_]+)/[^"]+"', re.M)
+
+
+def tables(root, layer):
+    """The tables of a layer the headers in generated/<layer>/ are made from."""
+    folder = os.path.join(root, layer)
+    return sorted(n for n in os.listdir(folder) if n.endswith(".table")) \
+        if os.path.isdir(folder) else []
 
 
 def sources(root, layer):
@@ -60,6 +74,9 @@ def violations(root):
             for target in INCLUDE.findall(text):
                 if target != layer and target in ALLOWED and target not in allowed:
                     out.append(f"{rel}: includes {target}/, which the {layer} layer may not use")
+            for folder in GENERATED.findall(text):
+                if folder not in ALLOWED or not tables(root, folder):
+                    out.append(f"{rel}: includes generated/{folder}/, made from no layer's table")
     return out
 
 

@@ -7,7 +7,7 @@
 #include "wizard/message_box.h"
 #include "wizard/page_backgrounds.h"
 #include "wizard/page_common.h"
-#include "wizard_layout.h"
+#include "generated/wizard/wizard_layout.h"
 #include "winui/window_module.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "manifest/manifest.h"
 #include "startup/end_run.h"
 #include "wizard/page_common.h"
-#include "wizard_layout.h"
+#include "generated/wizard/wizard_layout.h"
 
 namespace {
 constexpr WORD kTemplate = 224;

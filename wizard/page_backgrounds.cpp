@@ -2,7 +2,7 @@
 
 #include "controls/skin.h"
 #include "controls/window_effects.h"
-#include "wizard_layout.h"
+#include "generated/wizard/wizard_layout.h"
 #include "winui/center_window.h"
 
 namespace {

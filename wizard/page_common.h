@@ -7,7 +7,7 @@
 #include "controls/png_button.h"
 #include "engine/install_state.h"
 #include "winui/dpi.h"
-#include "wizard_layout.h"
+#include "generated/wizard/wizard_layout.h"
 
 // Big and small window icons from icon resource 128.
 void SetWindowIcons(HWND window);

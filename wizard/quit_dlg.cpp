@@ -6,7 +6,7 @@
 #include "startup/usage_event.h"
 #include "wizard/page_backgrounds.h"
 #include "wizard/page_common.h"
-#include "wizard_layout.h"
+#include "generated/wizard/wizard_layout.h"
 
 namespace {
 constexpr WORD kTemplate = 100;

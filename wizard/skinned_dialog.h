@@ -47,6 +47,13 @@ struct FadeTimer {
   FadeFinish finish;
 };
 
+// Fade timer ids of the pages and the finish window.
+constexpr UINT_PTR kFadeOutEndDialogTimer = 2011;  // custom page: back
+constexpr UINT_PTR kFadeInTimer = 2012;
+constexpr UINT_PTR kFadeOutHideTimer = 2013;
+constexpr UINT_PTR kFadeOutExitTimer = 2014;
+constexpr UINT_PTR kFadeOutHideTimer2 = 100000;  // welcome page: change path
+
 class SkinnedDialog : public winui::DialogImpl {
  public:
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

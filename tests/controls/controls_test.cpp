@@ -7,7 +7,6 @@
 // reader reads it (AccessibleObjectFromWindow, in this process) and activated
 // through its default action.
 #include <windows.h>
-#include <oleacc.h>
 
 #include "base/fixed_str.h"
 #include "controls/alpha_image.h"
@@ -25,7 +24,8 @@
 #include "winui/window_impl.h"
 #include "winui/window_module.h"
 #include "wizard/message_box.h"
-#include "wizard_layout.h"
+#include "generated/wizard/wizard_layout.h"
+#include "tests/e2e/msaa_reader.h"
 
 namespace {
 
@@ -84,83 +84,23 @@ class Log {
 
 Log logFile;
 
-Log& Utf8(const wchar_t* text) {
-  char buf[400];
-  int n = WideCharToMultiByte(CP_UTF8, 0, text ? text : L"", -1, buf, sizeof(buf), nullptr,
-                              nullptr);
-  return logFile.Text(n > 0 ? buf : "?");
-}
-
-IAccessible* AccessibleOf(HWND control) {
-  IAccessible* acc = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
-                                        __uuidof(IAccessible), reinterpret_cast<void**>(&acc))))
-    return nullptr;
-  return acc;
-}
-
-VARIANT Self() {
-  VARIANT self;
-  VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  return self;
-}
-
-// The state bits a reader reads now; -1 when there is no object.
-long AccessibleState(HWND control) {
-  IAccessible* acc = AccessibleOf(control);
-  if (!acc) return -1;
-  VARIANT state;
-  VariantInit(&state);
-  acc->get_accState(Self(), &state);
-  acc->Release();
-  return state.vt == VT_I4 ? state.lVal : -1;
-}
-
-template <typename Getter>
-void LogAccText(Getter get) {
-  BSTR text = nullptr;
-  get(&text);
-  logFile.Text("|");
-  Utf8(text);
-  SysFreeString(text);
-}
-
-// "acc <id> <left>,<top>|name|role|state|action|value|description", the place
-// in the page's client coordinates.
+// "acc <id> <left>,<top> <reading>": the place in the page's client coordinates,
+// then the reading a screen reader gets (tests/e2e/msaa_reader.h, the JSON
+// uiprobe.exe writes for a control).
 BOOL CALLBACK LogAccessible(HWND control, LPARAM page) {
-  IAccessible* acc = AccessibleOf(control);
   RECT r = {};
   GetWindowRect(control, &r);
   MapWindowPoints(nullptr, reinterpret_cast<HWND>(page), reinterpret_cast<POINT*>(&r), 2);
   logFile.Text("acc ").Number(GetDlgCtrlID(control)).Text(" ").Number(r.left).Text(",")
-      .Number(r.top);
-  if (!acc) {
-    logFile.Text("|no object").End();
-    return TRUE;
-  }
-  VARIANT self = Self(), role, state;
-  VariantInit(&role);
-  VariantInit(&state);
-  LogAccText([&](BSTR* b) { return acc->get_accName(self, b); });
-  acc->get_accRole(self, &role);
-  acc->get_accState(self, &state);
-  logFile.Text("|").Number(role.vt == VT_I4 ? role.lVal : -1).Text("|")
-      .Hex(state.vt == VT_I4 ? static_cast<unsigned>(state.lVal) : 0xFFFFFFu);
-  LogAccText([&](BSTR* b) { return acc->get_accDefaultAction(self, b); });
-  LogAccText([&](BSTR* b) { return acc->get_accValue(self, b); });
-  LogAccText([&](BSTR* b) { return acc->get_accDescription(self, b); });
+      .Number(r.top).Text(" ").Text(AccessibleJson(control, OBJID_CLIENT).c_str());
   logFile.End();
-  acc->Release();
   return TRUE;
 }
 
 // "do <id> hr=<hex>": a reader's activation of the control.
 void DoDefaultAction(HWND control) {
-  IAccessible* acc = AccessibleOf(control);
-  HRESULT hr = acc ? acc->accDoDefaultAction(Self()) : E_NOINTERFACE;
-  if (acc) acc->Release();
+  HRESULT hr = E_NOINTERFACE;
+  AccessibleDoDefaultAction(control, &hr);
   logFile.Text("do ").Number(GetDlgCtrlID(control)).Text(" hr=")
       .Hex(static_cast<unsigned>(hr) & 0xFFFFFFu).End();
 }
@@ -262,6 +202,9 @@ class ModalProbe : public winui::DialogImpl {
 class FadeWindow : public winui::WindowImpl<FadeWindow> {
  public:
   static constexpr const wchar_t* kWindowClassName = L"DVTestFade";
+  // The wizard's pages fade with timers 2012 and 2013 (wizard/skinned_dialog.h).
+  static constexpr UINT_PTR kFadeInTimer = 2012;
+  static constexpr UINT_PTR kFadeOutHideTimer = 2013;
   static constexpr UINT_PTR kSecondIn = 3012;
   static constexpr UINT_PTR kSecondOut = 3013;
 

@@ -6,7 +6,7 @@ screenshots) and what the test window logged (notifications, moves, fades).
   test_controls.py --exe controls_test.exe --skin resources/skin --out build/controls
 """
 import argparse
-import io
+import json
 import os
 import subprocess
 import sys
@@ -15,9 +15,13 @@ import unittest
 
 from PIL import Image
 
-# The Wine rig of the end-to-end tests: its Xvfb and a copy of its template prefix.
+# The Wine rig of the end-to-end tests (its Xvfb and a copy of its template prefix),
+# their X input and screenshots (wizard.py) and the MSAA names (msaa.py).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import winerig  # noqa: E402
+import wizard  # noqa: E402
+from msaa import (CHECK_BUTTON, CHECKED, GRAPHIC, INVISIBLE, LINK, LINKED,  # noqa: E402
+                  PROGRESS_BAR, PUSH_BUTTON, READONLY, TRACKED)
 
 ARGS = None
 LAYOUT = None
@@ -62,14 +66,8 @@ BUTTONS = {}  # id: (rectangle, strip), set in main()
 QUIT_BUTTON = (420, 250, 492, 276)  # 2010, strip 216
 HIDDEN = (300, 200, 372, 226)  # 2012, strip 217, created hidden
 
-# MSAA roles and states (oleacc.h).
-PUSH_BUTTON, CHECK_BUTTON, LINK, GRAPHIC, PROGRESS_BAR = 43, 44, 30, 40, 48
-CHECKED, READONLY, INVISIBLE, LINKED = 0x10, 0x40, 0x8000, 0x400000
-UNAVAILABLE = 0x1
-TRACKED = UNAVAILABLE | CHECKED | READONLY | INVISIBLE | LINKED
-
 MAGENTA = (255, 0, 255)
-BASE = (38, 38, 38)
+BASE = wizard.BASE
 
 
 def skin(n):
@@ -129,8 +127,7 @@ class Session:
         return tuple(int(v) for v in found[-1].split()[1:5])
 
     def xdo(self, *args):
-        subprocess.run(["xdotool"] + [str(a) for a in args], check=True,
-                       env={**os.environ, "DISPLAY": self.display.name})
+        wizard.xdotool(*args, display=self.display.name)
 
     def screen(self, point):
         return self.page[0] + point[0], self.page[1] + point[1]
@@ -154,10 +151,7 @@ class Session:
 
     def shot(self, settle=0.35):
         time.sleep(settle)
-        png = subprocess.run(["import", "-window", "root", "png:-"], check=True,
-                             capture_output=True,
-                             env={**os.environ, "DISPLAY": self.display.name}).stdout
-        return Image.open(io.BytesIO(png)).convert("RGB")
+        return wizard.screen_image(self.display.name)
 
     def page_pixel(self, image, x, y):
         return image.getpixel((self.page[0] + x, self.page[1] + y))
@@ -412,15 +406,17 @@ class ControlsTest(unittest.TestCase):
         read = {}
         for line in self.s.lines():
             if line.startswith("acc "):
-                head, *rest = line.split("|")
-                x, y = head.split()[2].split(",")
-                read[(int(x), int(y))] = rest
+                # "acc <id> <left>,<top> <reading>", the reading as uiprobe.exe writes it
+                _, _, place, reading = line.split(" ", 3)
+                x, y = place.split(",")
+                read[(int(x), int(y))] = json.loads(reading)
         self.assertEqual(len(read), len(table), read)
         for rect, name, role, states, action, value in table:
             got = read.get(rect[:2])
             self.assertIsNotNone(got, rect)
-            self.assertEqual((got[0], int(got[1]), int(got[2], 16) & TRACKED, got[3], got[4]),
-                             (name, role, states, action, value), rect)
+            self.assertEqual(got["hr"], 0, rect)
+            self.assertEqual((got["name"], got["role"], got["state"] & TRACKED, got["action"],
+                              got["value"]), (name, role, states, action, value), rect)
 
     def test_08_default_actions_take_the_mouse_path(self):
         """A reader's activation: the check box (off, notified with its new
@@ -536,9 +532,7 @@ class MessageWrapTest(unittest.TestCase):
                 time.sleep(0.1)
             self.assertIsNotNone(work, "the message dialog did not start")
             time.sleep(3)
-            png = subprocess.run(["import", "-window", "root", "png:-"], check=True,
-                                 capture_output=True, env={**os.environ, "DISPLAY": display.name}).stdout
-            shot = Image.open(io.BytesIO(png)).convert("RGB")
+            shot = wizard.screen_image(display.name)
             w, h = LAYOUT.SIZES["dialog"]
             left = (work[0] + work[2]) // 2 - w // 2
             top = (work[1] + work[3]) // 2 - h // 2

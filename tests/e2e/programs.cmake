@@ -5,7 +5,7 @@
 add_executable(probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)
 target_link_libraries(probe PRIVATE ole32 shell32 uuid advapi32 version)
 target_link_options(probe PRIVATE -mconsole -municode)
-add_executable(uiprobe ${CMAKE_CURRENT_LIST_DIR}/uiprobe.cpp)
+add_executable(uiprobe ${CMAKE_CURRENT_LIST_DIR}/uiprobe.cpp ${CMAKE_CURRENT_LIST_DIR}/msaa_reader.cpp)
 target_link_options(uiprobe PRIVATE -municode -mconsole)
 # winmm: a finer timer for the pixel-sampling waits; oleacc: the windows as a screen
 # reader reads them.

@@ -6,8 +6,8 @@ line naming the damage. Nothing is written, registered or started (the reporter 
 when its own bytes are intact), and an earlier complete install stays byte for byte,
 registered and linked.
 
-The copies are made here from the installer under test (tests/release/pe.py finds each
-resource's bytes in the file), in <build>/e2e/damaged-<lane>/, and run from C:\\dl."""
+The copies are made from the installer under test (damaged_copies.py), in
+<build>/e2e/damaged-<lane>/, and run from C:\\dl."""
 
 import os
 import struct
@@ -16,6 +16,7 @@ import zlib
 
 import machine
 import product
+from damaged_copies import DAMAGES, damaged_copy
 from machine import Scenario, earlier_install
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
@@ -24,73 +25,6 @@ import pe  # noqa: E402
 D = r"C:\Games\DV"
 ARGS = ["/s", "x", D, "0"]
 LOG = r"C:\Windows\install.log"
-
-
-def payload_names(build):
-    with open(os.path.join(build, "payload.list"), encoding="utf-8") as f:
-        return [line.rstrip("\n") for line in f if line.strip()]
-
-
-class Damage:
-    """Where the byte is flipped, and what install.log must then name.
-    key(build, places) -> resource key; at(offset, size) -> file offset."""
-
-    def __init__(self, name, key, at, logged, reporter_runs):
-        self.name, self.key, self.at = name, key, at
-        self.logged, self.reporter_runs = logged, reporter_runs
-        self.line = None  # install.log's bytes, known once the copy is made
-
-
-def payload_key(build, places, name):
-    index = next(i for i, n in enumerate(payload_names(build)) if n.lower() == name.lower())
-    return next(k for k in places if k[0] == "IDV" and k[1] == 5000 + index)
-
-
-def last_payload_key(build, places):
-    return max((k for k in places if k[0] == "IDV"), key=lambda k: k[1])
-
-
-def idv_logged(build, key):
-    return f"IDV {key[1]} ({payload_names(build)[key[1] - 5000]})"
-
-
-def middle(offset, size):
-    return offset + size // 2
-
-
-DAMAGES = [
-    Damage("a byte in the middle of dvcore.dll",
-           lambda b, pl: payload_key(b, pl, "dvcore.dll"), middle, idv_logged, 1),
-    Damage("a byte inside the reporter",
-           lambda b, pl: next(k for k in pl if k[0] == "EXE" and k[1] == 3001), middle,
-           lambda b, k: "EXE 3001", 0),
-    Damage("a byte inside a skin picture",
-           lambda b, pl: next(k for k in pl if k[0] == "PNG" and k[1] == 207), middle,
-           lambda b, k: "PNG 207", 1),
-    Damage("a byte inside the digest table",
-           lambda b, pl: next(k for k in pl if k[0] == "DIGESTS"), middle,
-           lambda b, k: "digest table", 0),
-    Damage("the last byte of the last payload file", last_payload_key,
-           lambda offset, size: offset + size - 1, idv_logged, 1),
-]
-
-
-def damaged_copy(ctx, lane, damage):
-    """The installer with one byte of the damaged resource flipped; kept per lane."""
-    folder = os.path.join(ctx.build, "e2e", "damaged" + ("" if lane == "x86_64" else "-" + lane))
-    os.makedirs(folder, exist_ok=True)
-    with open(ctx.installer, "rb") as f:
-        data = bytearray(f.read())
-    places = pe.PE(bytes(data)).resource_places()
-    key = damage.key(ctx.build, places)
-    offset, size = places[key]
-    at = damage.at(offset, size)
-    assert offset <= at < offset + size, (key, at)
-    data[at] ^= 0x5A
-    path = os.path.join(folder, f"damage{DAMAGES.index(damage)}.exe")
-    with open(path, "wb") as f:
-        f.write(data)
-    return path, key
 
 
 def run_damaged(damage):

@@ -12,17 +12,11 @@ import time
 
 import product
 import wizard as wz
-from test_wizard_install import interactive_install, wait_progress
-from test_wizard_paths import TO_GAMES, walk_folder_browser
-from test_wizard_progress import digits, start_slow_install
+from msaa import (CHECK_BUTTON, CHECKED, CLIENT, EDITABLE_TEXT, GRAPHIC, INVISIBLE, LINK, LINKED,
+                  PROGRESS_BAR, PUSH_BUTTON, READONLY, STATIC_TEXT, TRACKED, UNAVAILABLE)
 from wizard import L
-
-# MSAA roles and states (oleacc.h).
-PUSH_BUTTON, CHECK_BUTTON, LINK, GRAPHIC, PROGRESS_BAR, STATIC_TEXT, EDITABLE_TEXT, CLIENT = (
-    43, 44, 30, 40, 48, 41, 42, 10)
-UNAVAILABLE, CHECKED, READONLY, INVISIBLE, LINKED = 0x1, 0x10, 0x40, 0x8000, 0x400000
-# The states a row names; a row's set must equal the control's state in these bits.
-TRACKED = UNAVAILABLE | CHECKED | READONLY | INVISIBLE | LINKED
+from wizard_runs import (TO_GAMES, digits, interactive_install, start_slow_install,
+                         wait_progress, walk_folder_browser)
 
 LICENCE_MESSAGE = "您未选择同意许可协议\n请选择同意后才能安装"
 

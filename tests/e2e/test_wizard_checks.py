@@ -10,9 +10,9 @@ import sys
 import time
 
 import product
-from machine import ABSENT
 import wizard as wz
 from wizard import CUSTOM, DIALOG_ONE, DIALOG_TWO, L, QUIT, WELCOME
+from wizard_runs import untouched
 
 LICENCE = "您未选择同意许可协议\n请选择同意后才能安装"
 NO_PATH_WELCOME = "安装路径不存在\n请设置安装路径"
@@ -53,18 +53,6 @@ def quit_wizard(ctx, w, page):
     ctx.expect(rc == 0, f"exit code after quitting: {rc}")
 
 
-def untouched(ctx, dirs):
-    """Nothing installed anywhere; start and cancel events only."""
-    s = product.nothing_installed(ctx.p, dirs[0], reporter=None)
-    for d in dirs[1:]:
-        s.file(d, ABSENT)
-    s.exit = 0
-    s.rule("cancelinstall", product.is_reporter(ctx.p.facts, "cancelinstall"), 1)
-    s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 0)
-    s.reporter_copies = None
-    return s
-
-
 def licence_box(ctx):
     w = ctx.start()
     page = w.page()
@@ -75,7 +63,7 @@ def licence_box(ctx):
     answer(ctx, w, LICENCE)
     ctx.expect(w.page()["rect"] == page["rect"], "welcome window changed after the checks")
     quit_wizard(ctx, w, page)
-    return untouched(ctx, [ctx.p.facts["programfiles"] + "\\DroVan_Intl"]), 0
+    return untouched(ctx, starts=None, cancels=1, quick=0), 0
 
 
 def unreachable_welcome(ctx):
@@ -86,7 +74,7 @@ def unreachable_welcome(ctx):
     w.click_control(page, L.WELCOME["quick_install"].id)
     answer(ctx, w, NO_PATH_WELCOME)
     quit_wizard(ctx, w, page)
-    s = untouched(ctx, [ctx.p.facts["programfiles"] + "\\DroVan_Intl"])
+    s = untouched(ctx, starts=None, cancels=1, quick=0)
     s.keys.pop((32, "HKLM", product.U), None)
     return s, 0
 
@@ -137,7 +125,8 @@ def custom_checks(ctx):
         ctx.expect(w.no_dialog(), f"{text!r} {how}: a dialog is still open")
     quit_wizard(ctx, w, page)
     s = untouched(ctx, [r"C:\a:b", r"C:\windows\DroVan_Intl", r"C:\windows\DroVan",
-                        r"C:\Games\a", r"C:\Jeux\x", r"C:\Jeux\x2"])
+                        r"C:\Games\a", r"C:\Jeux\x", r"C:\Jeux\x2"],
+                  starts=None, cancels=1, quick=0)
     return s, 0
 
 
@@ -176,7 +165,7 @@ def free_space(ctx):
         # The drive can only be unmounted once no Wine process holds it.
         subprocess.run(["wineserver", "-k"], env=ctx.p.env)
         subprocess.run(["umount", mnt])
-    s = untouched(ctx, [ctx.p.facts["programfiles"] + "\\DroVan_Intl"])
+    s = untouched(ctx, starts=None, cancels=1, quick=0)
     s.keys.pop((32, "HKLM", product.U), None)
     return s, 0
 

@@ -1,22 +1,21 @@
 #!/usr/bin/python3
-"""The wizard of a damaged installer (tests/e2e/test_damaged.py makes the copies): the
+"""The wizard of a damaged installer (tests/e2e/damaged_copies.py makes the copies): the
 skinned message "安装程序已损坏，请重新下载" with one button, before the welcome window
 when the check is done by then and at the latest when install is pressed, before any
 folder is made; exit code 5, one install.log line, nothing installed."""
 
 import sys
 
-import product
-import test_damaged
 import wizard as wz
-from machine import ABSENT
+from damaged_copies import DAMAGES, damaged_copy
 from wizard import DIALOG_ONE, L
+from wizard_runs import untouched
 
 MESSAGE = "安装程序已损坏，请重新下载\n详情见 C:\\Windows\\install.log"
 
 
 def damaged(name):
-    return next(d for d in test_damaged.DAMAGES if d.name == name)
+    return next(d for d in DAMAGES if d.name == name)
 
 
 def answer(ctx, w):
@@ -30,21 +29,11 @@ def answer(ctx, w):
     return rc
 
 
-def untouched(ctx, damage, reporter):
-    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
-    s = product.nothing_installed(ctx.p, d, reporter=reporter)
-    s.exit = 5
-    s.file(r"C:\Windows\install.log", damage.line)
-    s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 0)
-    s.reporter_copies = None
-    return s
-
-
 def table_before_welcome(ctx):
     # The reporter is checked with the table before it is run: a damaged table is
     # known before the welcome window, which never shows.
     damage = damaged("a byte inside the digest table")
-    path, key = test_damaged.damaged_copy(ctx, ctx.p.lane, damage)
+    path, key = damaged_copy(ctx, ctx.p.lane, damage)
     damage.line = ("package damaged: " + damage.logged(ctx.build, key) + "\r\n").encode("gbk")
     w = ctx.start(installer=path)
     dlg = w.dialog()
@@ -52,14 +41,14 @@ def table_before_welcome(ctx):
                        for x in w.windows() if x["hwnd"] != dlg["hwnd"]),
                "a wizard page is on the screen with the message")
     rc = answer(ctx, w)
-    return untouched(ctx, damage, 0), rc
+    return untouched(ctx, exit=5, starts=0, quick=0, log=damage.line), rc
 
 
 def last_byte_at_install(ctx):
     # The check reads to the last byte: said before the welcome window when it is
     # done by then, otherwise when quick install is pressed.
     damage = damaged("the last byte of the last payload file")
-    path, key = test_damaged.damaged_copy(ctx, ctx.p.lane, damage)
+    path, key = damaged_copy(ctx, ctx.p.lane, damage)
     damage.line = ("package damaged: " + damage.logged(ctx.build, key) + "\r\n").encode("gbk")
     w = ctx.start(installer=path)
     dialog = wz.scaled_size(wz.DIALOG_SIZE, 96)
@@ -69,7 +58,7 @@ def last_byte_at_install(ctx):
     if wz.size(first) == page:
         w.click_control(first, L.WELCOME["quick_install"].id)
     rc = answer(ctx, w)
-    return untouched(ctx, damage, None), rc
+    return untouched(ctx, exit=5, starts=None, quick=0, log=damage.line), rc
 
 
 SCENARIOS = [

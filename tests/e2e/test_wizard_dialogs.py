@@ -13,21 +13,12 @@ import wizard as wz
 import machine
 from machine import ABSENT, ExitCode
 from wizard import DIALOG_ONE, DIALOG_TWO, L, QUIT
+from wizard_runs import untouched
 
 PROMPT = "安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
 ALREADY = "云梭国际版安装程序已经在运行\n只能运行一个"
 NO_WORKER = "无法开始安装\n请关闭其他程序后重新运行安装程序"
 REFUSED = "安装路径不存在\n请设置安装路径"
-
-
-def untouched(ctx, cancels, starts=1):
-    s = product.nothing_installed(ctx.p, ctx.p.facts["programfiles"] + "\\DroVan_Intl",
-                                  reporter=starts)
-    s.exit = 0
-    s.rule("cancelinstall", product.is_reporter(ctx.p.facts, "cancelinstall"), cancels)
-    s.reporter_copies = starts + cancels
-    s.journal_order = ["startinstall", "cancelinstall"]
-    return s
 
 
 def quit_dialog(ctx):

@@ -17,8 +17,8 @@ import time
 
 import winerig
 import wizard as wz
-from test_wizard_dialogs import untouched
-from test_wizard_install import ACCENT, BASE, interactive_install
+from wizard import ACCENT, BASE
+from wizard_runs import interactive_install, untouched
 from wizard import CUSTOM, DIALOG_ONE, L, QUIT, WELCOME, near, scale, scaled_point, \
     scaled_rect, scaled_size
 

@@ -12,61 +12,8 @@ import time
 import product
 import wizard as wz
 from machine import ABSENT, ExitCode
-from wizard import CUSTOM, L, WELCOME, near
-
-ACCENT = (92, 193, 229)
-BASE = (38, 38, 38)
-
-
-def interactive_install(ctx, d, quick, shortcuts, autorun, dir_w=None):
-    """The machine after an interactive install into d that ran to its end."""
-    p = ctx.p
-    s = product.installed(p, ctx.build, d, event=0, client=True, dir_w=dir_w)
-    s.exit = 0
-    s.file(r"C:\Windows\install.log", product.install_log(d, autorun=autorun, dir_w=dir_w))
-    s.rule("quickinstall", product.is_reporter(p.facts, "quickinstall"), 1 if quick else 0)
-    s.reporter_copies = 2 if quick else 1
-    # The build of the tool that fits the Windows it runs on (product.ICON_TOOL).
-    tool = product.ICON_TOOL[p.lane]
-    other = next(t for t in product.ICON_TOOL.values() if t != tool)
-    s.rule(f"icon animation {tool}", lambda e: e["path"].lower().endswith("\\" + tool.lower()) and
-           e["cmd"] == f'"{d}\\{tool}" -install_drovan_icon_animation ' + product.SHORTCUT_NAME,
-           1 if shortcuts else 0)
-    s.rule(f"icon animation {other}", product.is_program(other.lower()), 0)
-    if autorun:
-        s.value(32, "HKLM", product.RUN, "drovan", f'"{d}\\drovan.exe"')
-    if not shortcuts:
-        for path in list(s.links):
-            if "Quick Launch" in path or path.startswith(p.facts["desktop"]):
-                s.links[path] = ABSENT
-    s.journal_order = ["startinstall"] + (["quickinstall"] if quick else []) + [
-        "event /0 install", "client drovan.exe"]
-    return s
-
-
-def wait_progress(ctx, w):
-    return w.wait_for(lambda x: x["title"] == "" and wz.size(x) == wz.PAGE_SIZE, "progress page")
-
-
-def finish(ctx, w, shots=False):
-    """Progress page through finish window to the end of the process."""
-    progress = wait_progress(ctx, w)
-    time.sleep(3)
-    if shots:
-        img = ctx.shot("wizard-progress", progress)
-        track = L.PROGRESS["bar_track"].rect
-        left = (track[0] + 9, (track[1] + track[3]) // 2)
-        ctx.expect(near(img.getpixel(left), ACCENT, 70),
-                   f"progress bar not filled at its left end: {img.getpixel(left)}")
-    fin = w.wait_for(lambda x: wz.size(x) == wz.FINISH_SIZE, "finish window", timeout=60)
-    ctx.expect(fin.get("regionCorners") == [False, False, False, False],
-               f"finish window corners in its region: {fin.get('regionCorners')}")
-    if shots:
-        time.sleep(0.5)
-        img = ctx.shot("wizard-finish", fin)
-        ctx.expect(img.getpixel((153, 46)) != (0, 0, 0), "finish window shows nothing")
-    return w.wait_exit(60)
-
+from wizard import ACCENT, BASE, CUSTOM, L, WELCOME, near
+from wizard_runs import finish, interactive_install
 
 def quick_install(ctx):
     w = ctx.start()

@@ -9,9 +9,8 @@ import time
 
 import product
 import wizard as wz
-from test_wizard_dialogs import untouched
-from test_wizard_install import finish, interactive_install
 from wizard import CUSTOM, DIALOG_ONE, L, QUIT, WELCOME
+from wizard_runs import finish, interactive_install, untouched
 
 LICENCE = "您未选择同意许可协议\n请选择同意后才能安装"
 

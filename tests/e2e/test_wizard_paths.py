@@ -13,8 +13,8 @@ import time
 
 import product
 import wizard as wz
-from test_wizard_install import finish, interactive_install
 from wizard import CUSTOM, DIALOG_ONE, DIALOG_TWO, L, QUIT, WELCOME, near
+from wizard_runs import TO_DRIVE_C, TO_GAMES, finish, interactive_install, walk_folder_browser
 
 CUSTOM_PROMPT = "安装程序检测到云梭正在运行\n是否关闭程序继续安装？"
 WELCOME_PROMPT = "安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
@@ -31,30 +31,6 @@ def choose_folder(ctx, w, page, steps):
     returns the path box's text afterwards."""
     w.click_control(page, L.CUSTOM["browse"].id)
     return walk_folder_browser(ctx, w, page, steps)
-
-
-def walk_folder_browser(ctx, w, page, steps):
-    """The folder browser the page has just opened, walked and confirmed as
-    choose_folder does; returns the path box's text afterwards."""
-    browser = w.wait_for(lambda x: any(c["class"] == "SysTreeView32" for c in x["children"]),
-                         "folder browser")
-    title = [c["title"] for c in browser["children"] if c["class"] == "Static" and c["title"]]
-    ctx.expect("选择安装目录" in title, f"folder browser texts {title}")
-    w.key("shift+Tab", settle=0.4)  # from the OK button into the folder tree
-    for kind, value in steps:
-        if kind == "key":
-            w.key(value, settle=0.4)
-        else:
-            w.type_text(value)
-            time.sleep(0.5)
-    w.key("Return", settle=0.8)
-    w.wait_gone(browser["hwnd"], "folder browser")
-    return w.edit_text(page)
-
-
-# From the tree's top (Desktop): My Computer, opened; its first drive is C:.
-TO_DRIVE_C = [("type", "My"), ("key", "Right"), ("key", "Down")]
-TO_GAMES = TO_DRIVE_C + [("key", "Right"), ("type", "Games")]
 
 
 def browse(ctx):

@@ -10,23 +10,8 @@ import sys
 import time
 
 import wizard as wz
-from test_wizard_install import interactive_install, wait_progress
 from wizard import L, scale, scaled_rect
-
-PLANTED_FOLDERS = 5000
-
-
-def digits(img, dpi=96):
-    """How many digits the percent number shows (0: none): the number is
-    right-aligned in steps of 20 pixels at 96 DPI (x 40, 20, 0)."""
-    crop = img.crop(scaled_rect(L.PROGRESS["percent"].rect, dpi))
-    bright = [x for x in range(crop.width) for y in range(crop.height)
-              if min(crop.getpixel((x, y))) > 200]
-    if not bright:
-        return 0
-    first = min(bright)
-    return 3 if first < scale(20, dpi) else 2 if first < scale(40, dpi) else 1
-
+from wizard_runs import digits, interactive_install, start_slow_install
 
 def bluish(c):
     return c[2] > 120 and c[2] > c[0] + 40
@@ -47,27 +32,6 @@ def fill_end(img, dpi=96):
     cap = scaled_rect(L.PROGRESS["end_cap"].rect, dpi)
     ends = [x for x in range(r[0], cap[0]) if bluish(img.getpixel((x, y)))]
     return max(ends) if ends else None
-
-
-def start_slow_install(ctx):
-    """The wizard over an earlier install whose removal takes the worker
-    seconds, and with slow helper programs; returns it with the directory."""
-    d = ctx.p.facts["programfiles"] + "\\DroVan_Intl"
-    # A tmp folder of the earlier install (on the removal list) with thousands
-    # of folders: the worker takes seconds to delete it; the event program and
-    # the icon tool each keep it waiting as long as it waits for them.
-    tmp = ctx.p.unix(d + "\\tmp")
-    # The earlier install's client marks the folder as one: only there does the
-    # removal list run.
-    os.makedirs(ctx.p.unix(d), exist_ok=True)
-    open(os.path.join(ctx.p.unix(d), "drovan.exe"), "w").close()
-    for i in range(PLANTED_FOLDERS):
-        folder = os.path.join(tmp, f"cache{i}")
-        os.makedirs(folder)
-        open(os.path.join(folder, "entry.dat"), "w").close()
-    w = ctx.start(env={"DVINSTALL_EVENTPOST_SLEEP_MS": "5000",
-                       "DVINSTALL_VEZUZOZ_SLEEP_MS": "5000"})
-    return w, d
 
 
 def slow_install(dpi):

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "json_quote.h"
+#include "msaa_reader.h"
 
 namespace {
 
@@ -182,52 +183,10 @@ int Watch(const wchar_t* out, int width, int height, int seconds, const wchar_t*
   return 0;
 }
 
-// Text of an accessible property; "" for none, null text or an error.
-template <typename Getter>
-std::string AccText(Getter get) {
-  BSTR text = nullptr;
-  HRESULT hr = get(&text);
-  std::string s = SUCCEEDED(hr) && text ? Utf8(text) : std::string();
-  SysFreeString(text);
-  return s;
-}
-
-std::string Accessible(HWND w, LONG objectId) {
-  IAccessible* acc = nullptr;
-  HRESULT hr = AccessibleObjectFromWindow(w, static_cast<DWORD>(objectId), __uuidof(IAccessible),
-                                          reinterpret_cast<void**>(&acc));
-  if (FAILED(hr) || !acc) return "{\"hr\":" + std::to_string(static_cast<long>(hr)) + "}";
-  VARIANT self;
-  VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  VARIANT role, state;
-  VariantInit(&role);
-  VariantInit(&state);
-  acc->get_accRole(self, &role);
-  acc->get_accState(self, &state);
-  long l = 0, t = 0, cx = 0, cy = 0;
-  acc->accLocation(&l, &t, &cx, &cy, self);
-  std::string s =
-      "{\"hr\":0,\"name\":" + Json(AccText([&](BSTR* b) { return acc->get_accName(self, b); })) +
-      ",\"role\":" + std::to_string(role.vt == VT_I4 ? role.lVal : -1) +
-      ",\"state\":" + std::to_string(state.vt == VT_I4 ? state.lVal : -1) +
-      ",\"action\":" +
-      Json(AccText([&](BSTR* b) { return acc->get_accDefaultAction(self, b); })) +
-      ",\"value\":" + Json(AccText([&](BSTR* b) { return acc->get_accValue(self, b); })) +
-      ",\"description\":" +
-      Json(AccText([&](BSTR* b) { return acc->get_accDescription(self, b); })) +
-      ",\"location\":[" + std::to_string(l) + "," + std::to_string(t) + "," +
-      std::to_string(l + cx) + "," + std::to_string(t + cy) + "]}";
-  VariantClear(&role);
-  VariantClear(&state);
-  acc->Release();
-  return s;
-}
-
 BOOL CALLBACK AccessibleChild(HWND w, LPARAM p) {
   auto* c = reinterpret_cast<Collect*>(p);
-  c->out += (c->first ? "" : ",") + Describe(w) + ",\"acc\":" + Accessible(w, OBJID_CLIENT) + "}";
+  c->out += (c->first ? "" : ",") + Describe(w) + ",\"acc\":" + AccessibleJson(w, OBJID_CLIENT) +
+            "}";
   c->first = false;
   return TRUE;
 }
@@ -238,7 +197,7 @@ int ReadAccessible(const wchar_t* out, HWND top) {
   // The name a reader announces when the window appears. Wine 8's window
   // object (OBJID_WINDOW) answers no name or role; its client object gives the
   // window text as Windows' window object does.
-  std::string json = Describe(top) + ",\"acc\":" + Accessible(top, OBJID_CLIENT) +
+  std::string json = Describe(top) + ",\"acc\":" + AccessibleJson(top, OBJID_CLIENT) +
                      ",\"children\":[" + children.out + "]}\n";
   FILE* f = _wfopen(out, L"wb");
   if (!f) return 3;
@@ -248,16 +207,8 @@ int ReadAccessible(const wchar_t* out, HWND top) {
 }
 
 int DoDefaultAction(HWND w) {
-  IAccessible* acc = nullptr;
-  HRESULT hr = AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT),
-                                          __uuidof(IAccessible), reinterpret_cast<void**>(&acc));
-  if (FAILED(hr) || !acc) return 4;
-  VARIANT self;
-  VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  hr = acc->accDoDefaultAction(self);
-  acc->Release();
+  HRESULT hr = E_NOINTERFACE;
+  if (!AccessibleDoDefaultAction(w, &hr)) return 4;
   std::printf("accDoDefaultAction %08lx\n", static_cast<unsigned long>(hr));
   return hr == S_OK ? 0 : 5;
 }

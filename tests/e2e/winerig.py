@@ -78,8 +78,9 @@ def log(msg):
 
 def generated_module(name):
     """A module the build generates into <build>/generated (wizard_layout from
-    wizard/layout.table, exit_codes from base/exit_code.h), from the build the test
-    runs against: --build on the command line, else DV_BUILD, else build/x86_64."""
+    controls/skin.table and wizard/layout.table, exit_codes from base/exit_code.h),
+    from the build the test runs against: --build on the command line, else
+    DV_BUILD, else build/x86_64."""
     import importlib.util
     build = os.environ.get("DV_BUILD")
     for i, arg in enumerate(sys.argv):

@@ -17,6 +17,9 @@ import winerig
 
 # The wizard's layout: L.WELCOME["quick_install"].rect, .id, L.IMAGES, L.SIZES ...
 L = winerig.generated_module("wizard_layout")
+# The skin's colours, from the skin table the pictures are drawn with.
+ACCENT = L.COLOURS["accent"]
+BASE = L.COLOURS["base"]
 
 
 def centre(place):
@@ -402,18 +405,32 @@ def dialog_text(window):
     return c["title"] if c else None
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool"] + list(args), check=True, timeout=30,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def display_env(display):
+    """The environment for an X client on `display` (None: this process's own)."""
+    return {**os.environ, "DISPLAY": display} if display else None
 
 
-def screenshot(path, window=None):
-    """The whole screen, or the window's rectangle, as PNG; returns a PIL image."""
+def xdotool(*args, display=None):
+    """X input, the one way the tests drive the mouse and keyboard: xdotool with
+    these arguments, on `display` (None: this process's DISPLAY)."""
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True, timeout=30,
+                   env=display_env(display), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def screen_image(display=None):
+    """The whole screen of `display` from the X server (ImageMagick's import), as
+    an RGB PIL image."""
+    import io
     from PIL import Image
-    tmp = path + ".full.png"
-    subprocess.run(["import", "-window", "root", tmp], check=True, timeout=30)
-    img = Image.open(tmp).convert("RGB")
-    os.remove(tmp)
+    png = subprocess.run(["import", "-window", "root", "png:-"], check=True, timeout=30,
+                         capture_output=True, env=display_env(display)).stdout
+    return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def screenshot(path, window=None, display=None):
+    """The whole screen, or the window's rectangle, saved as PNG; returns the PIL image."""
+    img = screen_image(display)
     if window:
         img = img.crop(tuple(window["rect"]))
     img.save(path)

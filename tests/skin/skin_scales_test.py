@@ -7,7 +7,7 @@ flat area of it, edges as sharp as at 96 DPI, and the dialog outline inside
 the dialog's scaled window region. The resource script names every picture
 under its id, and the generator reproduces every file.
 
-    tests/skin_scales_test.py --source .
+    tests/skin/skin_scales_test.py --source .
 """
 import argparse
 import os
@@ -20,16 +20,17 @@ import unittest
 from PIL import Image
 
 SOURCE = None
-SCALES = (125, 150, 175, 200, 250)
-IDS = (201, 202) + tuple(range(205, 224)) + tuple(range(225, 231))
+# From the skin table (controls/skin.table), which the generator and the product
+# read too; main() fills them in.
+SCALES = ()  # every scale but 100 %
+IDS = ()
 # Frames side by side in each picture (button strips: normal, hover; the
-# check marks: empty, ticked); every other picture has one.
-FRAMES = {205: 2, 206: 2, 207: 2, 208: 2, 209: 2, 211: 2, 212: 2, 214: 2, 216: 2, 217: 2,
-          228: 2, 229: 2, 230: 2}
-BASE = (38, 38, 38)
+# check marks: empty, ticked).
+FRAMES = {}
+BASE = None
 # The window region of the message and quit dialogs (picture 215), 96-DPI
 # window coordinates.
-DIALOG_REGION = ((0, 2), (2, 0), (298, 0), (300, 2), (300, 147), (297, 150), (3, 150), (0, 147))
+DIALOG_REGION = ()
 # The generator's whole run is checked only while it stays this fast.
 REGENERATE_ALL_SECONDS = 60
 
@@ -290,6 +291,15 @@ def main():
     parser.add_argument("--source", required=True)
     args, rest = parser.parse_known_args()
     SOURCE = os.path.abspath(args.source)
+    global SCALES, IDS, FRAMES, BASE, DIALOG_REGION
+    sys.path.insert(0, os.path.join(SOURCE, "tools"))
+    from skin import table
+    skin = table.parse(os.path.join(SOURCE, "controls", "skin.table"))
+    SCALES = skin.scales[1:]
+    IDS = tuple(skin.images.values())
+    FRAMES = skin.frames
+    BASE = skin.colours["base"]
+    DIALOG_REGION = skin.regions["dialog"]
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

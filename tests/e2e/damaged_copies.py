@@ -1,0 +1,77 @@
+"""Copies of the installer under test with one byte flipped inside a resource it
+carries, for the damaged-installer tests of the silent run (test_damaged.py) and
+the wizard (test_wizard_damaged.py). tests/release/pe.py finds each resource's
+bytes in the file; the copies are kept in <build>/e2e/damaged-<lane>/."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
+import pe  # noqa: E402
+
+
+def payload_names(build):
+    with open(os.path.join(build, "payload.list"), encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f if line.strip()]
+
+
+class Damage:
+    """Where the byte is flipped, and what install.log must then name.
+    key(build, places) -> resource key; at(offset, size) -> file offset."""
+
+    def __init__(self, name, key, at, logged, reporter_runs):
+        self.name, self.key, self.at = name, key, at
+        self.logged, self.reporter_runs = logged, reporter_runs
+        self.line = None  # install.log's bytes, known once the copy is made
+
+
+def payload_key(build, places, name):
+    index = next(i for i, n in enumerate(payload_names(build)) if n.lower() == name.lower())
+    return next(k for k in places if k[0] == "IDV" and k[1] == 5000 + index)
+
+
+def last_payload_key(build, places):
+    return max((k for k in places if k[0] == "IDV"), key=lambda k: k[1])
+
+
+def idv_logged(build, key):
+    return f"IDV {key[1]} ({payload_names(build)[key[1] - 5000]})"
+
+
+def middle(offset, size):
+    return offset + size // 2
+
+
+DAMAGES = [
+    Damage("a byte in the middle of dvcore.dll",
+           lambda b, pl: payload_key(b, pl, "dvcore.dll"), middle, idv_logged, 1),
+    Damage("a byte inside the reporter",
+           lambda b, pl: next(k for k in pl if k[0] == "EXE" and k[1] == 3001), middle,
+           lambda b, k: "EXE 3001", 0),
+    Damage("a byte inside a skin picture",
+           lambda b, pl: next(k for k in pl if k[0] == "PNG" and k[1] == 207), middle,
+           lambda b, k: "PNG 207", 1),
+    Damage("a byte inside the digest table",
+           lambda b, pl: next(k for k in pl if k[0] == "DIGESTS"), middle,
+           lambda b, k: "digest table", 0),
+    Damage("the last byte of the last payload file", last_payload_key,
+           lambda offset, size: offset + size - 1, idv_logged, 1),
+]
+
+
+def damaged_copy(ctx, lane, damage):
+    """The installer with one byte of the damaged resource flipped; kept per lane."""
+    folder = os.path.join(ctx.build, "e2e", "damaged" + ("" if lane == "x86_64" else "-" + lane))
+    os.makedirs(folder, exist_ok=True)
+    with open(ctx.installer, "rb") as f:
+        data = bytearray(f.read())
+    places = pe.PE(bytes(data)).resource_places()
+    key = damage.key(ctx.build, places)
+    offset, size = places[key]
+    at = damage.at(offset, size)
+    assert offset <= at < offset + size, (key, at)
+    data[at] ^= 0x5A
+    path = os.path.join(folder, f"damage{DAMAGES.index(damage)}.exe")
+    with open(path, "wb") as f:
+        f.write(data)
+    return path, key
