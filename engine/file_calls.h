@@ -47,6 +47,8 @@ enum class Point {
                     // the judged folder; it is not renamed aside yet
   kStepsChecked,    // the payload is written and the directory found still the judged
                     // one; uninstall data, links and registration come next
+  kLinkFolderHeld,  // a shell link's folder was found a real folder and is held; the
+                    // link file is not made yet
 };
 void Checkpoint(Point point);
 

@@ -285,7 +285,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
       const DWORD dirAttributes = GetFileAttributesW(dirs.wide.c_str());
       if (!judged.held() && dirAttributes != INVALID_FILE_ATTRIBUTES &&
           (dirAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        judged.HoldMade(dirs.wide.c_str());
+        judged.HoldItself(dirs.wide.c_str());
       RecordMade(made, missing, missingCount);
       folderError = ERROR_CANT_ACCESS_FILE;
       if (folderSafe && judged.held()) {

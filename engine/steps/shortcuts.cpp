@@ -14,6 +14,7 @@
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
 #include "engine/target/install_dirs.h"
+#include "engine/target/judged_dir.h"
 #include "engine/target/path_logic.h"
 #include "manifest/manifest.h"
 
@@ -90,7 +91,19 @@ void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath) {
   if (SUCCEEDED(persist->Save(stream, TRUE)) && SUCCEEDED(GetHGlobalFromStream(stream, &memory)) &&
       SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.HighPart == 0) {
     const void* bytes = GlobalLock(memory);
-    HANDLE file = bytes ? CreateNewFile(linkPath) : INVALID_HANDLE_VALUE;
+    // The link's folder is held as itself, and the file made below that handle:
+    // a folder swapped for a link after it was checked (a user's pinned-taskbar
+    // folder made a link to the all-users StartUp folder) sends nothing there.
+    PathW folder;
+    const wchar_t* slash = wcsrchr(linkPath, L'\\');
+    JudgedDir held;
+    bool created = false;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (bytes && slash && folder.assign(linkPath, static_cast<size_t>(slash - linkPath)) &&
+        held.HoldItself(folder.c_str())) {
+      fileio::Checkpoint(fileio::Point::kLinkFolderHeld);
+      file = CreateNewFileBelow(held.handle(), slash + 1, linkPath, held, created);
+    }
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
       bool ok = fileio::Write(file, bytes, stat.cbSize.LowPart, &written) &&

@@ -51,7 +51,7 @@ bool JudgedDir::HoldExisting(const wchar_t* dir) {
   return Take(handle);
 }
 
-bool JudgedDir::HoldMade(const wchar_t* dir) {
+bool JudgedDir::HoldItself(const wchar_t* dir) {
   if (held() || changed_) return held();
   if (!path_.assign(dir)) {
     changed_ = true;

@@ -20,9 +20,10 @@ class JudgedDir final : public PlaceGuard {
   // Holds dir, as the judgement followed it, when it exists; false (nothing held)
   // when it does not exist yet.
   bool HoldExisting(const wchar_t* dir);
-  // Holds dir right after the install made it: it must be the folder made, itself
-  // and not a link standing in its place; otherwise the directory has changed.
-  bool HoldMade(const wchar_t* dir);
+  // Holds dir itself (right after the install made it, or a folder a link is
+  // written into): a link standing in its place is not held, and the directory
+  // counts as changed.
+  bool HoldItself(const wchar_t* dir);
 
   // The directory's name still leads to the held directory. Before anything is
   // held there is nothing that could have changed. Once no, always no.

@@ -20,7 +20,8 @@
 //                             only after POINT2's first passing) (file_calls.h's Point:
 //                             delete-checked, replace-aside, run-checked,
 //                             payload-written, worker-recheck, target-held,
-//                             payload-checked, replace-checked, steps-checked),
+//                             payload-checked, replace-checked, steps-checked,
+//                             link-folder-held),
 //                             COMMAND runs and is waited for. COMMAND
 //                             "handshake:BASE" instead creates the file BASE.request
 //                             and waits (at most 30 s) for BASE.done to appear: a
@@ -60,7 +61,7 @@ struct Rule {
 constexpr const wchar_t* kPointNames[] = {
     L"delete-checked",  L"replace-aside",   L"run-checked",     L"payload-written",
     L"worker-recheck",  L"target-held",     L"payload-checked", L"replace-checked",
-    L"steps-checked"};
+    L"steps-checked",   L"link-folder-held"};
 
 constexpr int kMaxRules = 16;
 Rule rules[kMaxRules];
@@ -97,7 +98,7 @@ int SplitFields(const wchar_t* from, const wchar_t* to, const wchar_t* (&starts)
 bool ParseRule(const wchar_t* from, const wchar_t* to, Rule& rule) {
   const wchar_t *starts[5], *ends[5];
   int n = SplitFields(from, to, starts, ends);
-  wchar_t kind[16], number[16], third[64];
+  wchar_t kind[16], number[64], third[64];  // an at-rule's point name comes second
   if (n < 3 || !Field(starts[0], ends[0], kind) || !Field(starts[1], ends[1], number)) return false;
   rule = Rule{};
   bool known = false;

@@ -117,8 +117,44 @@ MOMENTS = [
      ExitCode.kPayloadIncomplete, False),
 ]
 
+# --- a link's folder swapped after its check ---------------------------------------
+
+def pinned_folder(p):
+    return p.facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch\User Pinned\TaskBar"
+
+
+def swap_pinned(p):
+    """The user's pinned-taskbar folder renamed away, a link to the other folder in
+    its place (on Windows the user would point it at the all-users StartUp folder)."""
+    folder = p.unix(pinned_folder(p))
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+
+
+def expect_pinned_swapped(p):
+    # The link file is made below the folder held as itself: it lands in the folder
+    # that was checked (now renamed away), never behind the link.
+    s = product.installed(p, p.rig.build, D, client=False)
+    files = victim_files(p.rig.build)
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    link_name = product.SHORTCUT_NAME + ".lnk"
+    s.links.pop(pinned_folder(p) + "\\" + link_name)
+    s.file(pinned_folder(p) + ".away\\" + link_name, machine.PRESENT)
+    s.fired = [("at", 5, "link-folder-held")]
+    return s
+
+
+PINNED_ARGS = ["/s", "x", D, "0"]
+PINNED_ENV = faults(f"at|link-folder-held|5|handshake:{HANDSHAKE}")
+
 SCENARIOS = [row(f"swapped {what}", point, nth, code, earlier)
-             for what, point, nth, code, earlier in MOMENTS]
+             for what, point, nth, code, earlier in MOMENTS] + [
+    Scenario("the pinned-taskbar folder swapped for a link after its check: the link file "
+             "made in the folder checked", PINNED_ARGS, expect_pinned_swapped,
+             setup=[victim_setup], env=PINNED_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(PINNED_ARGS, PINNED_ENV, swap_pinned)),
+]
 
 if __name__ == "__main__":
     sys.exit(machine.main("the install directory swapped during the install", SCENARIOS))
