@@ -50,8 +50,7 @@ void StartWindowDrag(HWND window, LPARAM pressPosition);
 // scaled), WINDING fill, without redraw; the window owns it once set. At most
 // kMaxRegionPoints points.
 constexpr int kMaxRegionPoints = 16;
-bool SetPolygonRegion(HWND window, const POINT* points, int count,
-                      winui::Dpi dpi = winui::Dpi());
+bool SetPolygonRegion(HWND window, const POINT* points, int count, winui::Dpi dpi);
 
 // The 300 x 150 message and quit dialogs: top corners cut by 2, bottom by 3.
 extern const POINT kDialogRegion[8];
