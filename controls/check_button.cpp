@@ -12,48 +12,38 @@ constexpr WORD kCheckMarks = skin_image::kCheckMarks;  // empty box at x 0, tick
 constexpr int kMarkSize = 13;
 }  // namespace
 
-HWND CCheckButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                          DWORD exStyle, int controlId, const wchar_t* text, COLORREF textColour,
-                          winui::Dpi dpi) {
-  dpi_ = dpi;
+HWND CCheckButton::Create(HWND parent, const RECT& rect96, winui::Dpi dpi, const wchar_t* name,
+                          DWORD style, DWORD exStyle, int controlId, const wchar_t* text,
+                          COLORREF textColour) {
   textColour_ = textColour;
   controlId_ = controlId;
   checkState = 1;
   if (!label_.assign(text ? text : L"")) label_.clear();
-  width_ = rect.right - rect.left;
-  height_ = rect.bottom - rect.top;
-  HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
-                              const_cast<wchar_t*>(text));
-  if (window) BuildSurfaces(rect.left, rect.top);
+  HWND window = CreateControl(parent, rect96, dpi, name, style, exStyle,
+                              static_cast<UINT>(controlId), const_cast<wchar_t*>(text));
+  if (window) DrawForScale();
   return window;
 }
 
-void CCheckButton::Rescale(const RECT& rect, winui::Dpi dpi) {
-  dpi_ = dpi;
-  width_ = rect.right - rect.left;
-  height_ = rect.bottom - rect.top;
-  winui::PlaceWithoutRedraw(hwnd_, rect);
-  BuildSurfaces(rect.left, rect.top);
-  InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-void CCheckButton::BuildSurfaces(int left, int top) {
+void CCheckButton::DrawForScale() {
+  const winui::Dpi dpi = this->dpi();
+  const RECT place = Place();
+  const int width = this->width(), height = this->height();
   for (ControlSurface& surface : surfaces_) {
-    if (surface.Create(hwnd_, width_, height_))
-      DrawBackgroundSection(surface.dc(), width_, height_, left, top, dpi_.value());
+    if (surface.Create(hwnd_, width, height))
+      DrawBackgroundSection(surface.dc(), width, height, place.left, place.top, dpi.value());
   }
-  winui::Image& marks = SkinPicture(kCheckMarks, PictureForm::kAsDecoded, dpi_.value());
-  const int mark = dpi_(kMarkSize);
+  winui::Image& marks = SkinPicture(kCheckMarks, PictureForm::kAsDecoded, dpi.value());
+  const int mark = dpi(kMarkSize);
   if (!marks.IsNull()) {
     for (int state = 0; state < 2; ++state) {
       if (surfaces_[state].dc())
-        marks.AlphaBlend(surfaces_[state].dc(), 0, dpi_(1), mark, mark, mark * state, 0, mark,
+        marks.AlphaBlend(surfaces_[state].dc(), 0, dpi(1), mark, mark, mark * state, 0, mark,
                          mark, 255, AC_SRC_OVER);
     }
   }
   for (ControlSurface& surface : surfaces_)
-    DrawSkinText(surface.dc(), dpi_(17), dpi_(2), label_.c_str(), textColour_, kFaceSong,
-                 dpi_(-12));
+    DrawSkinText(surface.dc(), dpi(17), dpi(2), label_.c_str(), textColour_, kFaceSong, dpi(-12));
 }
 
 bool CCheckButton::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,

@@ -7,20 +7,17 @@
 
 #include "base/fixed_str.h"
 #include "controls/control_surface.h"
+#include "controls/scaled_control.h"
 #include "winui/dpi.h"
-#include "winui/static_control.h"
 
-class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
+class CCheckButton : public ScaledControlImpl<CCheckButton> {
  public:
   static constexpr const wchar_t* kWindowClassName = L"DVCheckButton";
 
   // The label is also handed on as the creation parameter; nothing reads it there.
-  // Rectangle in the parent's client coordinates, at the parent's DPI.
-  HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, const wchar_t* text, COLORREF textColour,
-              winui::Dpi dpi = winui::Dpi());
-  // The parent's DPI changed: the box takes its new rectangle and redraws its states.
-  void Rescale(const RECT& rect, winui::Dpi dpi);
+  // rect96 in the parent's client coordinates at 96 DPI, created at the parent's dpi.
+  HWND Create(HWND parent, const RECT& rect96, winui::Dpi dpi, const wchar_t* name, DWORD style,
+              DWORD exStyle, int controlId, const wchar_t* text, COLORREF textColour);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
@@ -29,7 +26,8 @@ class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
   int checkState = 1;
 
  private:
-  void BuildSurfaces(int left, int top);
+  // Both states' pictures, on the page background under the box.
+  void DrawForScale() override;
   // The picture of the current state: [1] ticked, [0] clear.
   const ControlSurface& ShownSurface() const { return surfaces_[checkState % 2 != 0 ? 1 : 0]; }
 
@@ -37,7 +35,4 @@ class CCheckButton : public winui::StaticControlImpl<CCheckButton> {
   FixedWStr<64> label_;  // what a screen reader hears as the box's name
   ControlSurface surfaces_[2];
   int controlId_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-  winui::Dpi dpi_;
 };

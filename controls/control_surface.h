@@ -37,7 +37,7 @@ class ControlSurface {
   void SelectFont(HFONT font);
   // A skin image as drawn for dpi at (x, y) at its own size; nothing when it
   // does not load.
-  void DrawImage(WORD id, int x, int y, Blend blend, UINT dpi = 96);
+  void DrawImage(WORD id, int x, int y, Blend blend, UINT dpi);
   // Text at (x, y): transparent background, a font of the face and negative
   // height selected for the call.
   void DrawText(const wchar_t* text, int x, int y, COLORREF colour, const wchar_t* face,

@@ -7,38 +7,24 @@
 
 CPercentStatic::~CPercentStatic() = default;
 
-HWND CPercentStatic::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                            DWORD exStyle, int controlId, void* createParam, winui::Dpi dpi) {
-  dpi_ = dpi;
-  return CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
+HWND CPercentStatic::Create(HWND parent, const RECT& rect96, winui::Dpi dpi, const wchar_t* name,
+                            DWORD style, DWORD exStyle, int controlId, void* createParam) {
+  return CreateControl(parent, rect96, dpi, name, style, exStyle, static_cast<UINT>(controlId),
                        createParam);
 }
 
-void CPercentStatic::OnCreate() {
-  RECT client;
-  if (GetClientRect(hwnd_, &client)) {
-    width_ = client.right - client.left;
-    height_ = client.bottom - client.top;
-  }
-  RECT window;
-  if (GetWindowRect(hwnd_, &window)) {
-    POINT corners[2] = {{window.left, window.top}, {window.right, window.bottom}};
-    MapWindowPoints(nullptr, GetParent(hwnd_), corners, 2);
-    place_ = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-  }
-  if (!surface_.Create(hwnd_, width_, height_)) return;
-  background_ = &SkinPicture(kPageBackgroundImage, PictureForm::kAsDecoded, dpi_.value());
+void CPercentStatic::MakeSurface() {
+  if (!surface_.Create(hwnd_, width(), height())) return;
+  background_ = &SkinPicture(kPageBackgroundImage, PictureForm::kAsDecoded, dpi().value());
   // The number font stays selected for the control's life and goes with the surface.
-  surface_.SelectFont(CreateSkinFont(kFaceYaHei, dpi_(-30)));
+  surface_.SelectFont(CreateSkinFont(kFaceYaHei, dpi()(-30)));
   HDC dc = surface_.dc();
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
 }
 
-void CPercentStatic::Rescale(const RECT& rect, winui::Dpi dpi) {
-  dpi_ = dpi;
-  winui::PlaceWithoutRedraw(hwnd_, rect);
-  OnCreate();
+void CPercentStatic::DrawForScale() {
+  MakeSurface();
   // The number is drawn again at the new size.
   const int value = shown_;
   shown_ = -1;
@@ -51,9 +37,11 @@ void CPercentStatic::SetPercent(int value) {
   HDC dc = surface_.dc();
   if (!dc) return;
   shown_ = value;
-  if (background_ && !background_->IsNull())
-    background_->BitBlt(dc, 0, 0, width_, height_, place_.left, place_.top, SRCCOPY);
-  TextOutW(dc, dpi_(PercentTextX(value)), 0, text_.c_str(), static_cast<int>(text_.length()));
+  if (background_ && !background_->IsNull()) {
+    const RECT place = Place();
+    background_->BitBlt(dc, 0, 0, width(), height(), place.left, place.top, SRCCOPY);
+  }
+  TextOutW(dc, dpi()(PercentTextX(value)), 0, text_.c_str(), static_cast<int>(text_.length()));
   surface_.ShowNow(hwnd_);
   AnnounceValueChange(hwnd_);
 }
@@ -70,7 +58,7 @@ bool CPercentStatic::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPA
   result = 0;
   switch (message) {
     case WM_CREATE:
-      OnCreate();
+      MakeSurface();
       return true;
     case WM_PAINT:
       surface_.Paint(hwnd_);

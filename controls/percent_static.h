@@ -6,11 +6,11 @@
 
 #include "controls/control_surface.h"
 #include "controls/percent_text.h"
+#include "controls/scaled_control.h"
 #include "winui/dpi.h"
 #include "winui/image.h"
-#include "winui/static_control.h"
 
-class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
+class CPercentStatic : public ScaledControlImpl<CPercentStatic> {
  public:
   static constexpr const wchar_t* kWindowClassName = L"DVPercentStatic";
 
@@ -18,11 +18,10 @@ class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
   ~CPercentStatic() override;
 
   // The creation parameter is handed on to the window creation; nothing reads
-  // it. Rectangle in the parent's client coordinates, at the parent's DPI.
-  HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, void* createParam, winui::Dpi dpi = winui::Dpi());
-  // The parent's DPI changed: the number takes its new rectangle and font size.
-  void Rescale(const RECT& rect, winui::Dpi dpi);
+  // it. rect96 in the parent's client coordinates at 96 DPI, created at the
+  // parent's dpi.
+  HWND Create(HWND parent, const RECT& rect96, winui::Dpi dpi, const wchar_t* name, DWORD style,
+              DWORD exStyle, int controlId, void* createParam);
 
   // Shows the value as a decimal number right away (callers pass 0 to 100). The
   // number already shown is not drawn again: the progress page sets it on every
@@ -34,14 +33,13 @@ class CPercentStatic : public winui::StaticControlImpl<CPercentStatic> {
                             LRESULT& result) override;
 
  private:
-  void OnCreate();
+  // The surface at the control's size with the number font of the scale; the
+  // number shown is drawn again on it.
+  void DrawForScale() override;
+  void MakeSurface();
 
-  int width_ = 0;
-  int height_ = 0;
-  RECT place_ = {};  // in the parent's client coordinates
   ControlSurface surface_;
   winui::Image* background_ = nullptr;  // the page background, shared
   PercentText text_;
   int shown_ = -1;  // the value on the screen, -1 before the first
-  winui::Dpi dpi_;
 };

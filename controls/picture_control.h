@@ -7,8 +7,8 @@
 
 #include "controls/accessible.h"
 #include "controls/control_surface.h"
+#include "controls/scaled_control.h"
 #include "winui/dpi.h"
-#include "winui/static_control.h"
 
 enum class PictureLook {
   // Premultiplied and blended onto the page background under the control;
@@ -26,29 +26,16 @@ void ComposePicture(HWND control, ControlSurface& surface, PictureLook look, int
 void PaintPicture(HWND control, const ControlSurface& surface, PictureLook look);
 
 template <typename T, PictureLook kLook>
-class PictureControl : public winui::StaticControlImpl<T> {
+class PictureControl : public ScaledControlImpl<T> {
  public:
-  // Rectangle in the parent's client coordinates, at the parent's DPI.
-  HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, int pictureId, winui::Dpi dpi = winui::Dpi()) {
+  // rect96 in the parent's client coordinates at 96 DPI, created at the parent's dpi.
+  HWND Create(HWND parent, const RECT& rect96, winui::Dpi dpi, const wchar_t* name, DWORD style,
+              DWORD exStyle, int controlId, int pictureId) {
     pictureId_ = pictureId;
-    dpi_ = dpi;
-    width_ = rect.right - rect.left;
-    height_ = rect.bottom - rect.top;
-    HWND window = this->CreateControl(parent, rect, name, style, exStyle,
+    HWND window = this->CreateControl(parent, rect96, dpi, name, style, exStyle,
                                       static_cast<UINT>(controlId), nullptr);
-    if (window) ComposePicture(window, surface_, kLook, pictureId_, width_, height_, dpi_);
+    if (window) DrawForScale();
     return window;
-  }
-
-  // The parent's DPI changed: the picture takes its new rectangle and is drawn again.
-  void Rescale(const RECT& rect, winui::Dpi dpi) {
-    dpi_ = dpi;
-    width_ = rect.right - rect.left;
-    height_ = rect.bottom - rect.top;
-    winui::PlaceWithoutRedraw(this->hwnd_, rect);
-    ComposePicture(this->hwnd_, surface_, kLook, pictureId_, width_, height_, dpi_);
-    InvalidateRect(this->hwnd_, nullptr, TRUE);
   }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -65,9 +52,11 @@ class PictureControl : public winui::StaticControlImpl<T> {
   }
 
  private:
+  void DrawForScale() override {
+    ComposePicture(this->hwnd_, surface_, kLook, pictureId_, this->width(), this->height(),
+                   this->dpi());
+  }
+
   int pictureId_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-  winui::Dpi dpi_;
   ControlSurface surface_;
 };

@@ -13,18 +13,15 @@ namespace {
 constexpr DWORD kRestingHoverMs = 100;
 }  // namespace
 
-HWND CPngButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                        DWORD exStyle, int controlId, int pictureId, int noBackground,
-                        winui::Dpi dpi) {
-  dpi_ = dpi;
+HWND CPngButton::Create(HWND parent, const RECT& rect96, winui::Dpi dpi, const wchar_t* name,
+                        DWORD style, DWORD exStyle, int controlId, int pictureId,
+                        int noBackground) {
   noBackground_ = noBackground;
   pictureId_ = pictureId;
   controlId_ = controlId;
   frame_ = 0;
-  width_ = rect.right - rect.left;
-  height_ = rect.bottom - rect.top;
-  HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
-                              nullptr);
+  HWND window = CreateControl(parent, rect96, dpi, name, style, exStyle,
+                              static_cast<UINT>(controlId), nullptr);
   track_.cbSize = sizeof(track_);
   track_.dwFlags = TME_HOVER | TME_LEAVE;
   track_.hwndTrack = window;
@@ -35,14 +32,10 @@ HWND CPngButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWOR
   return window;
 }
 
-void CPngButton::Rescale(const RECT& rect, winui::Dpi dpi) {
-  dpi_ = dpi;
-  width_ = rect.right - rect.left;
-  height_ = rect.bottom - rect.top;
+void CPngButton::DrawForScale() {
+  // Both are made again on the next paint, at the new size.
   baseReady_ = false;
   picture_ = nullptr;
-  winui::PlaceWithoutRedraw(hwnd_, rect);
-  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 bool CPngButton::PrepareBase() {
@@ -51,9 +44,11 @@ bool CPngButton::PrepareBase() {
   POINT origin = {own.left - parent.left, own.top - parent.top};
   if (baseReady_ && origin.x == baseOrigin_.x && origin.y == baseOrigin_.y) return true;
   baseReady_ = false;
-  if (!base_.Create(hwnd_, width_, height_)) return false;
-  FillSolidRect(base_.dc(), 0, 0, width_, height_, kSkinBase);
-  if (!noBackground_) DrawBackgroundSection(base_.dc(), width_, height_, origin.x, origin.y, dpi_.value());
+  const int width = this->width(), height = this->height();
+  if (!base_.Create(hwnd_, width, height)) return false;
+  FillSolidRect(base_.dc(), 0, 0, width, height, kSkinBase);
+  if (!noBackground_)
+    DrawBackgroundSection(base_.dc(), width, height, origin.x, origin.y, dpi().value());
   baseOrigin_ = origin;
   baseReady_ = true;
   return true;
@@ -63,19 +58,20 @@ void CPngButton::Paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd_, &paint);
   if (!dc) return;
+  const int width = this->width(), height = this->height();
   if (PrepareBase()) {
     base_.CopyTo(dc);
   } else {
-    FillSolidRect(dc, 0, 0, width_, height_, kSkinBase);
+    FillSolidRect(dc, 0, 0, width, height, kSkinBase);
   }
   if (!picture_)
     picture_ = &SkinPicture(static_cast<WORD>(pictureId_), PictureForm::kPremultiplied,
-                            dpi_.value());
+                            dpi().value());
   // A strip without a hover frame draws nothing while hovered: the source
   // rectangle lies outside the picture.
   if (!picture_->IsNull())
-    picture_->AlphaBlend(dc, 0, 0, width_, height_, width_ * frame_, 0, width_, height_, 255,
-                        AC_SRC_OVER);
+    picture_->AlphaBlend(dc, 0, 0, width, height, width * frame_, 0, width, height, 255,
+                         AC_SRC_OVER);
   EndPaint(hwnd_, &paint);
 }
 

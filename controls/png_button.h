@@ -7,21 +7,19 @@
 
 #include "base/fixed_str.h"
 #include "controls/control_surface.h"
+#include "controls/scaled_control.h"
 #include "winui/dpi.h"
 #include "winui/image.h"
-#include "winui/static_control.h"
 
-class CPngButton : public winui::StaticControlImpl<CPngButton> {
+class CPngButton : public ScaledControlImpl<CPngButton> {
  public:
   static constexpr const wchar_t* kWindowClassName = L"DVPngButton";
 
-  // Rectangle in the parent's client coordinates, at the parent's DPI.
-  // noBackground 0 paints the page background section under the picture;
-  // non-zero only the base fill.
-  HWND Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style, DWORD exStyle,
-              int controlId, int pictureId, int noBackground, winui::Dpi dpi = winui::Dpi());
-  // The parent's DPI changed: the button takes its new rectangle and pictures.
-  void Rescale(const RECT& rect, winui::Dpi dpi);
+  // rect96 in the parent's client coordinates at 96 DPI, created at the
+  // parent's dpi. noBackground 0 paints the page background section under the
+  // picture; non-zero only the base fill.
+  HWND Create(HWND parent, const RECT& rect96, winui::Dpi dpi, const wchar_t* name, DWORD style,
+              DWORD exStyle, int controlId, int pictureId, int noBackground);
 
   int frame() const { return frame_; }
 
@@ -33,6 +31,7 @@ class CPngButton : public winui::StaticControlImpl<CPngButton> {
                             LRESULT& result) override;
 
  private:
+  void DrawForScale() override;
   void Paint();
   void ShowFrame(int frame);
   // The fill and background section under the picture, kept while the button
@@ -50,9 +49,6 @@ class CPngButton : public winui::StaticControlImpl<CPngButton> {
   int pictureId_ = 0;
   int controlId_ = 0;
   int frame_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-  winui::Dpi dpi_;
 
   ControlSurface base_;
   POINT baseOrigin_ = {};

@@ -30,7 +30,7 @@ enum class PictureForm {
 // (base/debug_log.h). It stays valid until the calling thread calls
 // ReleaseThreadPictures (or the process ends); callers draw with it and never
 // change it.
-winui::Image& SkinPicture(WORD id, PictureForm form, UINT dpi = 96);
+winui::Image& SkinPicture(WORD id, PictureForm form, UINT dpi);
 
 // Frees every picture the calling thread took. Call it when none of the
 // thread's windows is left: every reference SkinPicture gave it is then invalid.

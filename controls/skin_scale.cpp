@@ -2,8 +2,8 @@
 
 SkinSet SkinSetFor(unsigned dpi) {
   for (int percent : kSkinSetPercents) {
-    const unsigned setDpi = static_cast<unsigned>(percent) * kBaseDpi / 100;
-    if (setDpi >= dpi) return {percent, setDpi == dpi};
+    const unsigned drawnFor = static_cast<unsigned>(percent) * kBaseDpi / 100;
+    if (drawnFor >= dpi) return {percent, drawnFor == dpi};
   }
   return {kSkinSetPercents[sizeof(kSkinSetPercents) / sizeof(kSkinSetPercents[0]) - 1], false};
 }

@@ -10,32 +10,22 @@ namespace {
 constexpr wchar_t kLinkText[] = L"许可协议";
 }
 
-HWND CTextButton::Create(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                         DWORD exStyle, int controlId, void* createParam, winui::Dpi dpi) {
-  dpi_ = dpi;
+HWND CTextButton::Create(HWND parent, const RECT& rect96, winui::Dpi dpi, const wchar_t* name,
+                         DWORD style, DWORD exStyle, int controlId, void* createParam) {
   controlId_ = controlId;
-  width_ = rect.right - rect.left;
-  height_ = rect.bottom - rect.top;
-  HWND window = CreateControl(parent, rect, name, style, exStyle, static_cast<UINT>(controlId),
-                              createParam);
-  if (window) BuildSurface(rect.left, rect.top);
+  HWND window = CreateControl(parent, rect96, dpi, name, style, exStyle,
+                              static_cast<UINT>(controlId), createParam);
+  if (window) DrawForScale();
   return window;
 }
 
-void CTextButton::Rescale(const RECT& rect, winui::Dpi dpi) {
-  dpi_ = dpi;
-  width_ = rect.right - rect.left;
-  height_ = rect.bottom - rect.top;
-  winui::PlaceWithoutRedraw(hwnd_, rect);
-  BuildSurface(rect.left, rect.top);
-  InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-void CTextButton::BuildSurface(int left, int top) {
-  if (!surface_.Create(hwnd_, width_, height_)) return;
+void CTextButton::DrawForScale() {
+  const int width = this->width(), height = this->height();
+  if (!surface_.Create(hwnd_, width, height)) return;
   HDC dc = surface_.dc();
-  DrawBackgroundSection(dc, width_, height_, left, top, dpi_.value());
-  DrawSkinText(dc, 0, 0, kLinkText, kSkinAccent, kFaceYaHei, dpi_(-12), true);
+  const RECT place = Place();
+  DrawBackgroundSection(dc, width, height, place.left, place.top, dpi().value());
+  DrawSkinText(dc, 0, 0, kLinkText, kSkinAccent, kFaceYaHei, dpi()(-12), true);
 }
 
 bool CTextButton::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam,

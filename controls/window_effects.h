@@ -44,8 +44,7 @@ void StartWindowDrag(HWND window, LPARAM pressPosition);
 // scaled), WINDING fill, without redraw; the window owns it once set. At most
 // kMaxRegionPoints points.
 constexpr int kMaxRegionPoints = 16;
-bool SetPolygonRegion(HWND window, const POINT* points, int count,
-                      winui::Dpi dpi = winui::Dpi());
+bool SetPolygonRegion(HWND window, const POINT* points, int count, winui::Dpi dpi);
 
 // The regions of the message and quit dialogs (kDialogRegion) and of the finish
 // window (kFinishRegion) come from the skin table, which the pictures are drawn

@@ -37,13 +37,13 @@ void DeclareDpiAwareness() {
 UINT DpiOfWindow(HWND window) {
   using ForWindow = UINT(WINAPI*)(HWND);
   if (auto forWindow = GetProc<ForWindow>(User32(), "GetDpiForWindow")) {
-    UINT dpi = window ? forWindow(window) : 0;
-    if (dpi) return dpi;
+    const UINT own = window ? forWindow(window) : 0;
+    if (own) return own;
   }
   HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  const int system = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
   if (screen) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+  return system > 0 ? static_cast<UINT>(system) : kBaseDpi;
 }
 
 void KeepOwnDialogLayout(HWND dialog) {

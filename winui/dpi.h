@@ -30,10 +30,10 @@ void KeepOwnControlFont(HWND control);
 // change, with nothing painted: the caller redraws once its layout is whole.
 void PlaceWithoutRedraw(HWND window, const RECT& rect);
 
-// A window's DPI and its lengths.
+// A window's DPI and its lengths. Always made from a value: nothing is at
+// 96 DPI by default.
 class Dpi {
  public:
-  constexpr Dpi() = default;
   explicit constexpr Dpi(UINT value) : value_(value ? value : kBaseDpi) {}
 
   UINT value() const { return value_; }
@@ -48,7 +48,7 @@ class Dpi {
   POINT Point(POINT p) const { return {(*this)(p.x), (*this)(p.y)}; }
 
  private:
-  UINT value_ = kBaseDpi;
+  UINT value_;
 };
 
 }  // namespace winui

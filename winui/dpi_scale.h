@@ -7,7 +7,7 @@
 // same size wherever they stand.
 #pragma once
 
-constexpr unsigned kBaseDpi = 96;
+constexpr unsigned kBaseDpi{96};
 
 // v pixels at 96 DPI as pixels at dpi.
 int ScaleLength(int v, unsigned dpi);

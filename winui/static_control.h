@@ -1,13 +1,9 @@
 // Control windows built on the system "STATIC" class: each control class is a
 // superclass of it, registered once, and every message the control's map does
 // not handle goes to the static class's own window procedure (so, for
-// example, a control without SS_NOTIFY stays transparent to the mouse).
-//
-//   class CPngButton : public winui::StaticControlImpl<CPngButton> {
-//    public:
-//     static constexpr const wchar_t* kWindowClassName = L"DVPngButton";
-//     HWND Create(...) { return CreateControl(parent, rect, name, style, exStyle, id, nullptr); }
-//   };
+// example, a control without SS_NOTIFY stays transparent to the mouse). The
+// controls' own base (controls/scaled_control.h) registers each class and
+// creates its windows through this one.
 #pragma once
 #include <windows.h>
 
@@ -30,18 +26,6 @@ class StaticControlBase : public WindowBase {
 
  private:
   static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-};
-
-template <typename T>
-class StaticControlImpl : public StaticControlBase {
- protected:
-  HWND CreateControl(HWND parent, const RECT& rect, const wchar_t* name, DWORD style,
-                     DWORD exStyle, UINT id, void* createParam) {
-    // Function-local static: registered once per control class, also when two
-    // UI threads create their first control at the same time.
-    static const ATOM windowClass = RegisterSuperclass(T::kWindowClassName);
-    return CreateWithClass(windowClass, parent, rect, name, style, exStyle, id, createParam);
-  }
 };
 
 }  // namespace winui

@@ -20,6 +20,15 @@ CCommonDlg::CCommonDlg(const wchar_t* text, int kind)
     : SkinnedDialog(kTemplate, Drag::kBySurface), kind_(kind) {
   // A message longer than the box shows is cut; the box holds four lines.
   if (!text_.assign(text) && !text_.assign(text, FixedWStr<1024>::kCapacity - 1)) text_.clear();
+  const bool yesNo = kind == MB_YESNO;
+  const ControlRow rows[] = {
+      TextRow(messageControl_, box::kText, WS_CHILD | WS_VISIBLE | SS_CENTER, text_.c_str(),
+              messageFont_, kFaceYaHei, -14),
+      ButtonRow(firstButton_, box::kContinue, kClickableVisible, 0, yesNo),
+      ButtonRow(secondButton_, box::kQuit, kClickableVisible, 0, yesNo),
+      ButtonRow(firstButton_, box::kOk, kClickableVisible, 0, !yesNo),
+  };
+  DeclareControls(rows);
 }
 
 CCommonDlg::~CCommonDlg() {
@@ -27,38 +36,14 @@ CCommonDlg::~CCommonDlg() {
 }
 
 void CCommonDlg::OnInitDialog() {
-  const winui::Dpi dpi = this->dpi();
-  SetUpSmallDialog(hwnd_, dpi);
+  SetUpSmallDialog(hwnd_, dpi());
   // The name a screen reader announces when the box appears; the message
-  // itself is the static text below, which the system's object reads.
+  // itself is the static text, which the system's object reads.
   SetWindowTextW(hwnd_, L"云梭国际版安装程序");
-  const RECT area = dpi.Rect(box::kText.rect);
-  messageControl_ = CreateWindowExW(
-      0, L"STATIC", text_.c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER, area.left, area.top,
-      area.right - area.left, area.bottom - area.top, hwnd_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(box::kText.id)),
-      winui::windowModule.instance(), nullptr);
-  if (kind_ == MB_YESNO) {
-    CreateButton(firstButton_, hwnd_, box::kContinue, kClickableVisible, dpi);
-    CreateButton(secondButton_, hwnd_, box::kQuit, kClickableVisible, dpi);
-  } else {
-    CreateButton(firstButton_, hwnd_, box::kOk, kClickableVisible, dpi);
-  }
-  SetControlFont(messageControl_, messageFont_, kFaceYaHei, -14, dpi);
+  CreateControls();
 }
 
-void CCommonDlg::OnDpiChanged() {
-  const winui::Dpi dpi = this->dpi();
-  SetPolygonRegion(hwnd_, kDialogRegion, 8, dpi);
-  PlaceSystemControl(messageControl_, box::kText, dpi);
-  SetControlFont(messageControl_, messageFont_, kFaceYaHei, -14, dpi);
-  if (kind_ == MB_YESNO) {
-    RescaleControl(firstButton_, box::kContinue, dpi);
-    RescaleControl(secondButton_, box::kQuit, dpi);
-  } else {
-    RescaleControl(firstButton_, box::kOk, dpi);
-  }
-}
+void CCommonDlg::OnDpiChanged() { SetPolygonRegion(hwnd_, kDialogRegion, 8, dpi()); }
 
 void CCommonDlg::ComposeBackground(ControlSurface& surface) {
   ComposeSmallDialog(surface, dpi());

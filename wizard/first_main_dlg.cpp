@@ -61,7 +61,22 @@ DWORD WINAPI CustomPageThread(LPVOID start) {
 }  // namespace
 
 FirstMainDlg::FirstMainDlg(InstallState& run)
-    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), run_(run) {}
+    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), run_(run) {
+  // Created hidden, then shown in this order.
+  const ControlRow rows[] = {
+      PictureRow(logo_, welcome::kLogo, kPictureHidden),
+      PictureRow(notice_, welcome::kNotice, kPictureHidden),
+      ButtonRow(quickInstall_, welcome::kQuickInstall, kClickableHidden, 0, true),
+      ButtonRow(minimise_, welcome::kMinimise, kClickableHidden, 0, true),
+      ButtonRow(close_, welcome::kClose, kClickableHidden, 0, true),
+      CheckBoxRow(licenceBox_, welcome::kLicenceBox, kClickableHidden, L"已阅读并同意",
+                  RGB(191, 191, 191)),
+      LinkRow(protocol_, welcome::kProtocol, kClickableHidden),
+      // Placed by the path it follows: PlaceChangePathButton.
+      ButtonRow(customInstall_, welcome::kChangePath, kClickableHidden, 0, true),
+  };
+  DeclareControls(rows);
+}
 
 bool FirstMainDlg::PreTranslateMessage(MSG* message) {
   return IsDialogMessageW(hwnd_, message) != FALSE;
@@ -81,20 +96,8 @@ void FirstMainDlg::OnInitDialog() {
     loop->AddIdleHandler(this);
   }
 
-  const winui::Dpi dpi = this->dpi();
-  CreatePicture(logo_, hwnd_, welcome::kLogo, kPictureHidden, dpi);
-  CreatePicture(notice_, hwnd_, welcome::kNotice, kPictureHidden, dpi);
-  CreateButton(quickInstall_, hwnd_, welcome::kQuickInstall, kClickableHidden, dpi);
-  CreateButton(minimise_, hwnd_, welcome::kMinimise, kClickableHidden, dpi);
-  CreateButton(close_, hwnd_, welcome::kClose, kClickableHidden, dpi);
-  CreateCheckBox(licenceBox_, hwnd_, welcome::kLicenceBox, kClickableHidden, L"已阅读并同意",
-                 RGB(191, 191, 191), dpi);
-  protocol_.Create(hwnd_, dpi.Rect(welcome::kProtocol.rect), welcome::kProtocol.name,
-                   kClickableHidden, 0, welcome::kProtocol.id, nullptr, dpi);
-  CreateButton(customInstall_, hwnd_, welcome::kChangePath, kClickableHidden, dpi);
-  HWND shown[] = {logo_, notice_, quickInstall_, minimise_, close_, licenceBox_, protocol_,
-                  customInstall_};
-  for (HWND control : shown) ShowWindow(control, SW_SHOW);
+  CreateControls();
+  for (const ControlRow& row : controls()) ShowWindow(RowWindow(row), SW_SHOW);
 
   LoadPreviousInstallLocation(run_);
   pathCopy.clear();
@@ -104,15 +107,6 @@ void FirstMainDlg::OnInitDialog() {
 }
 
 void FirstMainDlg::OnDpiChanged() {
-  const winui::Dpi dpi = this->dpi();
-  RescaleControl(logo_, welcome::kLogo, dpi);
-  RescaleControl(notice_, welcome::kNotice, dpi);
-  RescaleControl(quickInstall_, welcome::kQuickInstall, dpi);
-  RescaleControl(minimise_, welcome::kMinimise, dpi);
-  RescaleControl(close_, welcome::kClose, dpi);
-  RescaleControl(licenceBox_, welcome::kLicenceBox, dpi);
-  RescaleControl(protocol_, welcome::kProtocol, dpi);
-  RescaleControl(customInstall_, welcome::kChangePath, dpi);
   // The path is measured and shortened again in the new font size.
   UpdateDisplayPath();
   PlaceChangePathButton();

@@ -1,7 +1,6 @@
 #include "wizard/page_common.h"
 
 #include "base/text.h"
-#include "controls/skin.h"
 #include "engine/install_state.h"
 #include "manifest/manifest.h"
 #include "winui/window_module.h"
@@ -28,32 +27,6 @@ PathW TargetDirWide(const InstallState& run) {
   return wide;
 }
 
-HWND CreateButton(CPngButton& button, HWND parent, const layout::Place& place, DWORD style,
-                  winui::Dpi dpi, int noBackground) {
-  return button.Create(parent, dpi.Rect(place.rect), place.name, style, 0, place.id, place.image,
-                       noBackground, dpi);
-}
-
-HWND CreateCheckBox(CCheckButton& box, HWND parent, const layout::Place& place, DWORD style,
-                    const wchar_t* label, COLORREF colour, winui::Dpi dpi) {
-  return box.Create(parent, dpi.Rect(place.rect), place.name, style, 0, place.id, label, colour,
-                    dpi);
-}
-
-void PlaceSystemControl(HWND control, const layout::Place& place, winui::Dpi dpi) {
-  winui::PlaceWithoutRedraw(control, dpi.Rect(place.rect));
-}
-
 void SizeWindow(HWND window, int x, int y, SIZE size, winui::Dpi dpi) {
   MoveWindow(window, x, y, dpi(size.cx), dpi(size.cy), TRUE);
-}
-
-void SetControlFont(HWND control, HFONT& held, const wchar_t* face, int height, winui::Dpi dpi) {
-  if (!control) return;
-  HFONT font = CreateSkinFont(face, dpi(height));
-  if (!font) return;
-  winui::KeepOwnControlFont(control);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-  if (held) DeleteObject(held);  // no longer selected anywhere
-  held = font;
 }

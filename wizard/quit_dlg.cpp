@@ -14,23 +14,23 @@ namespace quit = layout::quit;
 constexpr wchar_t kQuestionText[] = L"您确定取消安装云梭国际版吗？";
 }  // namespace
 
-CQuitDlg::CQuitDlg() : SkinnedDialog(kTemplate, Drag::kBySurface) {}
+CQuitDlg::CQuitDlg() : SkinnedDialog(kTemplate, Drag::kBySurface) {
+  // On the dialog's own picture: only the base fill under the buttons.
+  const ControlRow rows[] = {
+      ButtonRow(continueButton_, quit::kContinue, kClickableVisible, 1, true),
+      ButtonRow(quitButton_, quit::kQuit, kClickableVisible, 1, true),
+  };
+  DeclareControls(rows);
+}
 
 void CQuitDlg::OnInitDialog() {
-  const winui::Dpi dpi = this->dpi();
-  SetUpSmallDialog(hwnd_, dpi);
+  SetUpSmallDialog(hwnd_, dpi());
   // The question is drawn on the picture: it is the dialog's name for a screen reader.
   SetWindowTextW(hwnd_, kQuestionText);
-  CreateButton(continueButton_, hwnd_, quit::kContinue, kClickableVisible, dpi, 1);
-  CreateButton(quitButton_, hwnd_, quit::kQuit, kClickableVisible, dpi, 1);
+  CreateControls();
 }
 
-void CQuitDlg::OnDpiChanged() {
-  const winui::Dpi dpi = this->dpi();
-  SetPolygonRegion(hwnd_, kDialogRegion, 8, dpi);
-  RescaleControl(continueButton_, quit::kContinue, dpi);
-  RescaleControl(quitButton_, quit::kQuit, dpi);
-}
+void CQuitDlg::OnDpiChanged() { SetPolygonRegion(hwnd_, kDialogRegion, 8, dpi()); }
 
 void CQuitDlg::ComposeBackground(ControlSurface& surface) {
   const winui::Dpi dpi = this->dpi();

@@ -62,7 +62,24 @@ void ConvertWithReplacement(const wchar_t* text, PathA& out) {
 }  // namespace
 
 SecondMainDlg::SecondMainDlg(HWND welcome, InstallState& run)
-    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), welcome_(welcome), run_(run) {}
+    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), welcome_(welcome), run_(run) {
+  const ControlRow rows[] = {
+      PictureRow(logo_, custom::kLogo, kPictureVisible),
+      ButtonRow(minimise_, custom::kMinimise, kClickableVisible, 0, true),
+      ButtonRow(close_, custom::kClose, kClickableVisible, 0, true),
+      ButtonRow(install_, custom::kInstall, kClickableVisible, 0, true),
+      ButtonRow(browse_, custom::kBrowse, kClickableVisible, 0, true),
+      CheckBoxRow(quickLaunch_, custom::kQuicklaunch, kClickableVisible, L"自动创建快捷方式",
+                  RGB(250, 250, 250)),
+      CheckBoxRow(autorun_, custom::kAutorun, kClickableVisible, L"开机自动运行",
+                  RGB(250, 250, 250)),
+      // The label "安装到:" is drawn on the page; the box answers a reader itself.
+      EditRow(pathEdit_, custom::kPathEdit, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, editFont_,
+              kFaceYaHei, -16, L"安装路径"),
+      ButtonRow(back_, custom::kBack, kClickableVisible, 0, true),
+  };
+  DeclareControls(rows);
+}
 
 SecondMainDlg::~SecondMainDlg() {
   if (editFont_) DeleteObject(editFont_);
@@ -80,42 +97,9 @@ void SecondMainDlg::OnInitDialog() {
   SetManifestTitle(hwnd_);
   SetWindowIcons(hwnd_);
 
-  CreatePicture(logo_, hwnd_, custom::kLogo, kPictureVisible, dpi);
-  CreateButton(minimise_, hwnd_, custom::kMinimise, kClickableVisible, dpi);
-  CreateButton(close_, hwnd_, custom::kClose, kClickableVisible, dpi);
-  CreateButton(install_, hwnd_, custom::kInstall, kClickableVisible, dpi);
-  CreateButton(browse_, hwnd_, custom::kBrowse, kClickableVisible, dpi);
-  CreateCheckBox(quickLaunch_, hwnd_, custom::kQuicklaunch, kClickableVisible, L"自动创建快捷方式",
-                 RGB(250, 250, 250), dpi);
-  CreateCheckBox(autorun_, hwnd_, custom::kAutorun, kClickableVisible, L"开机自动运行",
-                 RGB(250, 250, 250), dpi);
-  const RECT edit = dpi.Rect(custom::kPathEdit.rect);
-  pathEdit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, edit.left,
-                              edit.top, edit.right - edit.left, edit.bottom - edit.top, hwnd_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(custom::kPathEdit.id)),
-                              winui::windowModule.instance(), nullptr);
-  CreateButton(back_, hwnd_, custom::kBack, kClickableVisible, dpi);
-
-  SetControlFont(pathEdit_, editFont_, kFaceYaHei, -16, dpi);
+  CreateControls();
   SendMessageW(pathEdit_, EM_LIMITTEXT, 99, 0);
-  // The label "安装到:" is drawn on the page; the box answers a reader itself.
-  // Should the label not take, a reader still hears the box, without its name.
-  LabelSystemControl(pathEdit_, L"安装路径");
   ShowTargetDir();
-}
-
-void SecondMainDlg::OnDpiChanged() {
-  const winui::Dpi dpi = this->dpi();
-  RescaleControl(logo_, custom::kLogo, dpi);
-  RescaleControl(minimise_, custom::kMinimise, dpi);
-  RescaleControl(close_, custom::kClose, dpi);
-  RescaleControl(install_, custom::kInstall, dpi);
-  RescaleControl(browse_, custom::kBrowse, dpi);
-  RescaleControl(quickLaunch_, custom::kQuicklaunch, dpi);
-  RescaleControl(autorun_, custom::kAutorun, dpi);
-  RescaleControl(back_, custom::kBack, dpi);
-  PlaceSystemControl(pathEdit_, custom::kPathEdit, dpi);
-  SetControlFont(pathEdit_, editFont_, kFaceYaHei, -16, dpi);
 }
 
 void SecondMainDlg::ComposeBackground(ControlSurface& surface) {

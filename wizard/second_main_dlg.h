@@ -24,7 +24,6 @@ class SecondMainDlg : public SkinnedDialog {
   enum class StartForm { kButton, kEnter };
 
   void OnInitDialog() override;
-  void OnDpiChanged() override;
   void ComposeBackground(ControlSurface& surface) override;
   void OnClick(int controlId) override;
   void StartInstall(StartForm form);

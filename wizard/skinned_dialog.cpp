@@ -31,10 +31,13 @@ void SkinnedDialog::TakeDpi(WPARAM wParam, const RECT* suggested) {
   if (suggested) winui::PlaceWithoutRedraw(hwnd_, *suggested);
   if (dpi == dpi_) return;
   dpi_ = dpi;
+  PlaceControls(controls(), dpi_);
   OnDpiChanged();
   backgroundBuilt_ = false;
   RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
+
+void SkinnedDialog::CreateControls() { ::CreateControls(controls(), hwnd_, dpi_); }
 
 void SkinnedDialog::OnClick(int) {}
 void SkinnedDialog::OnFadeEnd(UINT_PTR) {}

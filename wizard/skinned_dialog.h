@@ -4,11 +4,14 @@
 // control id.
 //
 // A window passes its template, whether it can be dragged, the interval of the
-// fade in that every show starts (0: none) and its fade timers; its own message
-// map handles what is its own and chains to SkinnedDialog::ProcessWindowMessage
-// last. The base handles:
+// fade in that every show starts (0: none) and its fade timers, and declares
+// its controls once, in its constructor, as a table (wizard/control_table.h):
+// its OnInitDialog creates them with CreateControls() and the base re-places
+// them at a DPI change. Its own message map handles what is its own and chains
+// to SkinnedDialog::ProcessWindowMessage last. The base handles:
 //   WM_INITDIALOG   the window's DPI, then OnInitDialog(), result TRUE
-//   WM_DPICHANGED   the new DPI and the suggested rectangle, OnDpiChanged(), the
+//   WM_DPICHANGED   the new DPI and the suggested rectangle, every control of the
+//                   table at its place at the new DPI, OnDpiChanged(), the
 //                   picture drawn again at the new DPI; one redraw at the end
 //   WM_ERASEBKGND   EraseBackground(): the picture ComposeBackground() drew once
 //   WM_SHOWWINDOW   the fade in (timer kFadeInTimer); a shown window takes clicks again
@@ -29,6 +32,7 @@
 
 #include "controls/control_surface.h"
 #include "controls/fade.h"
+#include "wizard/control_table.h"
 #include "winui/dialog_impl.h"
 #include "winui/dpi.h"
 
@@ -72,9 +76,24 @@ class SkinnedDialog : public winui::DialogImpl {
   // A window without fades (the message and quit dialogs).
   SkinnedDialog(WORD templateId, Drag drag) : SkinnedDialog(templateId, drag, 0, nullptr, 0) {}
 
+  // The window's controls, in the order they are created. Called once, from the
+  // constructor; a window has at most kMaxControls.
+  static constexpr size_t kMaxControls = 12;
+  template <size_t N>
+  void DeclareControls(const ControlRow (&rows)[N]) {
+    static_assert(N <= kMaxControls, "a window's table holds at most kMaxControls rows");
+    for (size_t i = 0; i < N; ++i) controls_[i] = rows[i];
+    controlCount_ = N;
+  }
+  ControlTable controls() const { return {controls_, controlCount_}; }
+  // The table's controls created on the window at dpi(); OnInitDialog calls it.
+  void CreateControls();
+
   virtual void OnInitDialog() = 0;
-  // The window's DPI changed (it was moved to a monitor of another scale) and
-  // it has taken the suggested rectangle: it places its controls again at dpi().
+  // The window's DPI changed (it was moved to a monitor of another scale), it
+  // has taken the suggested rectangle and its table's controls stand at their
+  // places at dpi(): it does what else depends on the scale (its region, text it
+  // measures, pictures it keeps).
   virtual void OnDpiChanged() {}
   // The window's DPI: every length of its layout is scaled with it. Read once
   // when the window is created and again on WM_DPICHANGED, and handed to the
@@ -119,7 +138,9 @@ class SkinnedDialog : public winui::DialogImpl {
   bool ReleaseOnWindowItself(LPARAM lParam) const;
   void TakeDpi(WPARAM wParam, const RECT* suggested);
 
-  winui::Dpi dpi_;
+  winui::Dpi dpi_{kBaseDpi};  // replaced by the window's own on WM_INITDIALOG
+  ControlRow controls_[kMaxControls] = {};
+  size_t controlCount_ = 0;
   Drag drag_;
   UINT showFadeMs_;
   const FadeTimer* fades_;

@@ -29,7 +29,16 @@ constexpr SIZE kRunner = layout::size::kRunner;
 }  // namespace
 
 ThirdMainDlg::ThirdMainDlg(InstallState& run)
-    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), run_(run) {}
+    : SkinnedDialog(kTemplate, Drag::kBySurface, 1, kFades), run_(run) {
+  const ControlRow rows[] = {
+      PictureRow(logo_, progress::kLogo, kPictureVisible),
+      PictureRow(promotion_, progress::kPromotion, kPictureVisible),
+      // Shown when the bar is full.
+      KeyedPictureRow(endCap_, progress::kEndCap, kPictureHidden),
+      PercentRow(percent_, progress::kPercent, kPictureVisible),
+  };
+  DeclareControls(rows);
+}
 
 void ThirdMainDlg::BuildBarPicture(ControlSurface& picture, WORD id, int width) {
   if (!picture.Create(nullptr, width, dpi()(kRunner.cy))) return;
@@ -53,24 +62,13 @@ void ThirdMainDlg::OnInitDialog() {
   BuildBarPictures();
   windowDc_ = GetDC(hwnd_);
 
-  CreatePicture(logo_, hwnd_, progress::kLogo, kPictureVisible, dpi);
-  CreatePicture(promotion_, hwnd_, progress::kPromotion, kPictureVisible, dpi);
-  CreatePicture(endCap_, hwnd_, progress::kEndCap, kPictureHidden, dpi);
-  percent_.Create(hwnd_, dpi.Rect(progress::kPercent.rect), progress::kPercent.name,
-                  kPictureVisible, 0, progress::kPercent.id, nullptr, dpi);
+  CreateControls();
   percent_.SetPercent(0);
   workerStarted_ = StartInstallWorker(RequestFromState(run_, 1), run_, nullptr);
   animation_.animX = 0;
 }
 
-void ThirdMainDlg::OnDpiChanged() {
-  const winui::Dpi dpi = this->dpi();
-  BuildBarPictures();
-  RescaleControl(logo_, progress::kLogo, dpi);
-  RescaleControl(promotion_, progress::kPromotion, dpi);
-  RescaleControl(endCap_, progress::kEndCap, dpi);
-  RescaleControl(percent_, progress::kPercent, dpi);
-}
+void ThirdMainDlg::OnDpiChanged() { BuildBarPictures(); }
 
 void ThirdMainDlg::ComposeBackground(ControlSurface& surface) {
   CThirdBkgnd::Compose(surface, dpi());

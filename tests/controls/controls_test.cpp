@@ -158,7 +158,7 @@ class RegionDialog : public winui::DialogImpl {
         MoveWindow(window, 0, 0, 300, 150, TRUE);
         CenterWindow(GetParent(window));
         LogRect("region-centered", window);
-        SetPolygonRegion(window, kDialogRegion, 8);
+        SetPolygonRegion(window, kDialogRegion, 8, winui::Dpi(kBaseDpi));
         result = TRUE;
         return true;
       case WM_ERASEBKGND: {
@@ -331,50 +331,55 @@ class TestPage : public winui::DialogImpl, public winui::MessageFilter {
 
     // The welcome page's controls where the welcome page has them.
     namespace welcome = layout::welcome;
+    // The controls test window stands at 96 DPI: rectangles as the layout gives them.
+    const winui::Dpi at96(kBaseDpi);
     auto picture = [&](auto& control, const layout::Place& place) {
-      control.Create(window, place.rect, place.name, kVisiblePicture, 0, place.id, place.image);
+      control.Create(window, place.rect, at96, place.name, kVisiblePicture, 0, place.id,
+                     place.image);
     };
     auto button = [&](CPngButton& control, const layout::Place& place) {
-      control.Create(window, place.rect, place.name, kVisibleClickable, 0, place.id, place.image,
-                     0);
+      control.Create(window, place.rect, at96, place.name, kVisibleClickable, 0, place.id,
+                     place.image, 0);
     };
     picture(logo_, welcome::kLogo);
     picture(notice_, welcome::kNotice);
     button(quick_, welcome::kQuickInstall);
     button(minimise_, welcome::kMinimise);
     button(close_, welcome::kClose);
-    check_.Create(window, welcome::kLicenceBox.rect, welcome::kLicenceBox.name, kVisibleClickable,
-                  0, welcome::kLicenceBox.id, L"已阅读并同意", RGB(191, 191, 191));
-    protocol_.Create(window, welcome::kProtocol.rect, welcome::kProtocol.name, kVisibleClickable,
-                     0, welcome::kProtocol.id, nullptr);
+    check_.Create(window, welcome::kLicenceBox.rect, at96, welcome::kLicenceBox.name,
+                  kVisibleClickable, 0, welcome::kLicenceBox.id, L"已阅读并同意",
+                  RGB(191, 191, 191));
+    protocol_.Create(window, welcome::kProtocol.rect, at96, welcome::kProtocol.name,
+                     kVisibleClickable, 0, welcome::kProtocol.id, nullptr);
     // Created where the welcome page creates it, then moved as it moves it:
     // the background under the picture follows the button.
     button(change_, welcome::kChangePath);
     MoveWindow(change_, 380, 280, 73, 24, TRUE);
     // Picture ids without resource, across the footer's separator line.
-    missing_.Create(window, {200, 346, 260, 366}, L"PngButton", kVisibleClickable, 0, 2006, 203,
-                    0);
-    missingFill_.Create(window, {280, 346, 340, 366}, L"PngButton", kVisibleClickable, 0, 2007,
-                        203, 1);
-    whiteLabel_.Create(window, {16, 300, 136, 317}, L"quicklaunch", kVisibleClickable, 0, 2008,
-                       L"白色标签文字", RGB(255, 255, 255));
-    nearWhiteLabel_.Create(window, {150, 300, 270, 317}, L"autorun", kVisibleClickable, 0, 2009,
-                           L"近白标签文字", RGB(250, 250, 250));
-    quit_.Create(window, {420, 250, 492, 276}, L"quit", kVisibleClickable, 0, 2010, 216, 1);
+    missing_.Create(window, {200, 346, 260, 366}, at96, L"PngButton", kVisibleClickable, 0, 2006,
+                    203, 0);
+    missingFill_.Create(window, {280, 346, 340, 366}, at96, L"PngButton", kVisibleClickable, 0,
+                        2007, 203, 1);
+    whiteLabel_.Create(window, {16, 300, 136, 317}, at96, L"quicklaunch", kVisibleClickable, 0,
+                       2008, L"白色标签文字", RGB(255, 255, 255));
+    nearWhiteLabel_.Create(window, {150, 300, 270, 317}, at96, L"autorun", kVisibleClickable, 0,
+                           2009, L"近白标签文字", RGB(250, 250, 250));
+    quit_.Create(window, {420, 250, 492, 276}, at96, L"quit", kVisibleClickable, 0, 2010, 216, 1);
     // A one-frame picture as a strip: its hover source lies outside the picture.
-    oneFrame_.Create(window, {155, 150, 395, 176}, L"PngButton", kVisibleClickable, 0, 2011, 227,
-                     0);
+    oneFrame_.Create(window, {155, 150, 395, 176}, at96, L"PngButton", kVisibleClickable, 0, 2011,
+                     227, 0);
     // Larger than its 5 x 13 picture: the white fill around it is keyed away.
-    endCap_.Create(window, {450, 320, 462, 340}, L"progress", kVisiblePicture, 0, 1000, 220);
-    percentA_.Create(window, {25, 240, 82, 280}, L"percentStatic", kVisiblePicture, 0, 0, nullptr);
+    endCap_.Create(window, {450, 320, 462, 340}, at96, L"progress", kVisiblePicture, 0, 1000, 220);
+    percentA_.Create(window, {25, 240, 82, 280}, at96, L"percentStatic", kVisiblePicture, 0, 0,
+                     nullptr);
     percentA_.SetPercent(100);
     percentA_.SetPercent(5);
-    percentB_.Create(window, {100, 240, 157, 280}, L"percentStatic", kVisiblePicture, 0, 0,
+    percentB_.Create(window, {100, 240, 157, 280}, at96, L"percentStatic", kVisiblePicture, 0, 0,
                      nullptr);
     percentB_.SetPercent(42);
     // Created hidden: a reader hears it as invisible and cannot activate it.
-    hidden_.Create(window, {300, 200, 372, 226}, L"continue", WS_CHILD | SS_NOTIFY, 0, 2012, 217,
-                   1);
+    hidden_.Create(window, {300, 200, 372, 226}, at96, L"continue", WS_CHILD | SS_NOTIFY, 0, 2012,
+                   217, 1);
 
     RECT work = {};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);

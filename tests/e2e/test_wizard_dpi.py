@@ -4,12 +4,15 @@ the prefix's system DPI): every window and control at its 96-DPI size times the
 scale, clicks at scaled places doing what they do at 96 DPI, pictures drawn for
 the scale (sharp edges, more colours than a stretched 96-DPI picture), text at
 the scaled font height; and WM_DPICHANGED, as the system sends it when a window
-moves to a monitor of another scale, taken by the welcome window and the custom
-page with their controls following.
+moves to a monitor of another scale, taken by every window (welcome window,
+custom page, quit dialog, the message dialog in both its forms, the progress
+page while it holds at 94 %, the finish window) with its controls and region
+following.
 
 The 192-DPI scenario compares its screenshots and text heights with those of
 the 96-DPI scenario, which runs before it in the same table."""
 
+import json
 import os
 import subprocess
 import sys
@@ -18,7 +21,7 @@ import time
 import winerig
 import wizard as wz
 from wizard import ACCENT, BASE
-from wizard_runs import interactive_install, untouched
+from wizard_runs import digits, interactive_install, start_slow_install, untouched
 from wizard import CUSTOM, DIALOG_ONE, L, QUIT, WELCOME, near, scale, scaled_point, \
     scaled_rect, scaled_size
 
@@ -235,6 +238,136 @@ def send_dpi_changed(ctx, w, window, dpi, rect):
     time.sleep(1.0)
 
 
+def moved_to(ctx, w, window, dpi, size_wh):
+    """WM_DPICHANGED to dpi, suggesting the window's layout size at dpi at its
+    place; the window as it is then."""
+    x, y = window["rect"][:2]
+    width, height = scaled_size(size_wh, dpi)
+    send_dpi_changed(ctx, w, window, dpi, (x, y, x + width, y + height))
+    return current(w, window)
+
+
+def region_errors(window, size_wh, dpi):
+    """The window's region against its layout size at dpi: its corners cut,
+    its box the window's (a region left at the old scale is smaller or larger)."""
+    want = scaled_size(size_wh, dpi)
+    box = window.get("regionBox")
+    errors = []
+    if window.get("regionCorners") != [False, False, False, False]:
+        errors.append(f"{window['title']}: corners in its region {window.get('regionCorners')}")
+    if not box or box[:2] != [0, 0] or abs(box[2] - want[0]) > 1 or abs(box[3] - want[1]) > 1:
+        errors.append(f"{window['title']}: region box {box}, expected (0, 0, {want[0]}, "
+                      f"{want[1]}) at {dpi} DPI")
+    return errors
+
+
+def finish_moved_in_background(ctx, dpi):
+    """uiprobe --dpi-changed-wait for the finish window (it shows for about two
+    seconds): started now, it sends WM_DPICHANGED to dpi the moment the window
+    is there. Returns what reads the window as it was then."""
+    out = os.path.join(ctx.p.path, "drive_c", "finish-moved.json")
+    new = scaled_size(wz.FINISH_SIZE, dpi)
+    proc = subprocess.Popen(
+        ["wine", winerig.in_prefix(ctx.p.path, ctx.uiprobe), "--dpi-changed-wait",
+         r"C:\finish-moved.json"] + [str(v) for v in wz.FINISH_SIZE] +
+        ["150", str(dpi)] + [str(v) for v in new],
+        env=ctx.p.env, stdout=ctx.p._log, stderr=subprocess.STDOUT)
+
+    def result():
+        rc = proc.wait(timeout=200)
+        if rc != 0:
+            raise AssertionError(f"uiprobe --dpi-changed-wait ended with {rc}")
+        with open(out, encoding="utf-8") as f:
+            return json.load(f)["windows"][0]
+    return result
+
+
+def dpi_changed_elsewhere(ctx):
+    """The windows the welcome window and custom page lead to, each sent
+    WM_DPICHANGED while it shows: every control at its rectangle at the new DPI,
+    the region at the new size. A table: the window, how it is reached, its new
+    DPI, its places and the controls its form has."""
+    w, d = start_slow_install(ctx)
+    welcome = w.page()
+    time.sleep(0.5)
+
+    def message_one_button():
+        # The licence box cleared: quick install says so with one button.
+        w.click_control(welcome, L.WELCOME["licence_box"].id)
+        w.click_control(welcome, L.WELCOME["quick_install"].id)
+
+    def quit_dialog():
+        w.click_control(welcome, L.WELCOME["licence_box"].id)  # ticked again
+        w.click_control(welcome, L.WELCOME["close"].id)
+
+    def message_two_buttons():
+        # The planted install's folder exists: the page asks whether to write over it.
+        page = w.custom_page(welcome)
+        w.set_edit(page, d)
+        w.click_control(page, L.CUSTOM["install"].id)
+
+    dialogs = [
+        ("message dialog, one button", message_one_button, 192, L.MESSAGE, {"text", "ok"},
+         "ok"),
+        ("quit dialog", quit_dialog, 144, L.QUIT, None, "continue"),
+        ("message dialog, two buttons", message_two_buttons, 192, L.MESSAGE,
+         {"text", "continue", "quit"}, "continue"),
+    ]
+    for what, reach, dpi, places, names, leave in dialogs:
+        reach()
+        dlg = w.dialog()
+        moved = moved_to(ctx, w, dlg, dpi, wz.DIALOG_SIZE)
+        ctx.errors += [f"{what}: {e}" for e in
+                       layout_errors(moved, places, wz.DIALOG_SIZE, dpi, names=names)]
+        ctx.errors += [f"{what}: {e}" for e in region_errors(moved, wz.DIALOG_SIZE, dpi)]
+        if places is L.MESSAGE:
+            # The message in its box at the new font size: its lines as tall as
+            # the box's scale makes them (a font left at 96 DPI is half as tall).
+            img = shot(ctx, w, moved, f"moved-{what.replace(' ', '-').replace(',', '')}", dpi)
+            band = text_height(img, scaled_rect(places["text"].rect, dpi),
+                               lambda c: c == (255, 255, 255))
+            ctx.expect(band > scale(20, dpi),
+                       f"{what}: the message's two lines are {band} pixels tall at {dpi} DPI")
+        w.click_control(moved, places[leave].id)
+        w.wait_gone(dlg["hwnd"], what)
+
+    # The progress page while it holds at 94 % (the worker is slow), then the
+    # finish window the moment it shows.
+    progress = w.wait_for(lambda x: x["title"] == "" and wz.size(x) == wz.PAGE_SIZE,
+                          "progress page")
+    finish = finish_moved_in_background(ctx, 144)
+    held = False
+    deadline = time.monotonic() + 30
+    while not held and time.monotonic() < deadline:
+        read = w.accessible(progress)
+        held = any(c.get("id") == L.PROGRESS["percent"].id and
+                   c.get("acc", {}).get("value") == "94%" for c in read.get("children", []))
+    ctx.expect(held, "the progress page did not reach 94 % within 30 s")
+    x, y = progress["rect"][:2]
+    suggested = (max(0, x - 200), max(0, y - 150))
+    suggested += (suggested[0] + scale(wz.PAGE_SIZE[0], 192),
+                  suggested[1] + scale(wz.PAGE_SIZE[1], 192))
+    send_dpi_changed(ctx, w, progress, 192, suggested)
+    moved = current(w, progress)
+    ctx.expect(tuple(moved["rect"]) == suggested,
+               f"progress page at {moved['rect']} after WM_DPICHANGED, suggested {suggested}")
+    ctx.errors += layout_errors(moved, L.PROGRESS, wz.PAGE_SIZE, 192)
+    img = ctx.shot("dpi192-moved-progress", moved)
+    ctx.expect(digits(img, 192) == 2,
+               f"the held percentage shows {digits(img, 192)} digits in its 192-DPI place")
+    # The number at the new font size: about 21 pixels tall at 96 DPI, twice that here.
+    tall = text_height(img, scaled_rect(L.PROGRESS["percent"].rect, 192), lambda c: min(c) > 200)
+    ctx.expect(tall > scale(15, 192),
+               f"the held percentage is {tall} pixels tall at 192 DPI")
+
+    fin = finish()
+    ctx.expect(wz.size(fin) == scaled_size(wz.FINISH_SIZE, 144),
+               f"finish window {wz.size(fin)} after WM_DPICHANGED to 144 DPI")
+    ctx.errors += [f"finish window: {e}" for e in region_errors(fin, wz.FINISH_SIZE, 144)]
+    rc = w.wait_exit(60)
+    return interactive_install(ctx, d, quick=False, shortcuts=True, autorun=True), rc
+
+
 def dpi_changed(ctx):
     w = ctx.start()
     welcome = w.page()
@@ -291,6 +424,8 @@ SCENARIOS = [
     ("main path at 144 DPI", main_path(144)),
     ("main path at 192 DPI, drawn for the scale against 96 DPI", main_path(192)),
     ("WM_DPICHANGED: the welcome window to 144 DPI, the custom page to 192", dpi_changed),
+    ("WM_DPICHANGED: the message dialog in both forms, the quit dialog, the progress page "
+     "held at 94 %, the finish window", dpi_changed_elsewhere),
 ]
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // Reads the windows on the screen for the wizard tests: every visible top-level
-// window with its class, title, rectangle, layered opacity and owner process,
+// window with its class, title, rectangle, layered opacity, region and owner process,
 // and its child windows with class, id, text and rectangle. Writes UTF-8 JSON to
 // the file named by the first argument.
 //
@@ -24,6 +24,11 @@
 //   uiprobe.exe --dpi-changed <hwnd> <dpi> <left> <top> <right> <bottom>
 //       WM_DPICHANGED as the system sends it when the window moves to a monitor
 //       of another scale: the new DPI and the suggested window rectangle
+//   uiprobe.exe --dpi-changed-wait <out.json> <width> <height> <seconds> <dpi>
+//                                  <new-width> <new-height>
+//       the same, sent as soon as the first visible top-level window of that size
+//       is there (a window that shows for a moment, the finish window), suggesting
+//       the new size at its place; then that window as the first form writes it
 #include <windows.h>
 #include <mmsystem.h>
 #include <oleacc.h>
@@ -75,7 +80,7 @@ std::string Describe(HWND w) {
   DWORD flags = 0;
   if (GetLayeredWindowAttributes(w, nullptr, &alpha, &flags) && (flags & LWA_ALPHA))
     s += ",\"alpha\":" + std::to_string(alpha);
-  // Window region: whether the four corner pixels lie inside it.
+  // Window region: whether the four corner pixels lie inside it,
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   if (GetWindowRgn(w, region) != ERROR) {
     RECT r = {};
@@ -85,6 +90,13 @@ std::string Describe(HWND w) {
          "," + (PtInRegion(region, cx, 0) ? "true" : "false") + "," +
          (PtInRegion(region, 0, cy) ? "true" : "false") + "," +
          (PtInRegion(region, cx, cy) ? "true" : "false") + "]";
+    // and the region's bounding box in window coordinates
+    RECT box = {};
+    GetRgnBox(region, &box);
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), ",\"regionBox\":[%ld,%ld,%ld,%ld]", box.left, box.top,
+                  box.right, box.bottom);
+    s += buf;
   }
   DeleteObject(region);
   HWND owner = GetWindow(w, GW_OWNER);
@@ -227,11 +239,13 @@ int SendDpiChanged(HWND w, int dpi, const RECT& suggested) {
   GetWindowThreadProcessId(w, &pid);
   HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
   if (!process) return 4;
-  // An address free in both processes: a few tries (a failed one stays taken
-  // in the window's process, so the next try gets another).
+  // An address free in both processes: tries until one is (a failed one stays
+  // taken in the window's process, so the next try gets another; a window's
+  // process that has run a while has freed space where this one, just started,
+  // still holds megabytes).
   void* remote = nullptr;
   void* local = nullptr;
-  for (int attempt = 0; attempt < 16 && !local; ++attempt) {
+  for (int attempt = 0; attempt < 1024 && !local; ++attempt) {
     remote = VirtualAllocEx(process, nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (!remote) break;
     local = VirtualAlloc(remote, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -294,6 +308,28 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 8 && lstrcmpW(argv[1], L"--dpi-changed") == 0) {
     RECT r = {_wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]), _wtoi(argv[7])};
     return SendDpiChanged(HandleArgument(argv[2]), _wtoi(argv[3]), r);
+  }
+  if (argc >= 9 && lstrcmpW(argv[1], L"--dpi-changed-wait") == 0) {
+    Find f = {_wtoi(argv[3]), _wtoi(argv[4]), nullptr};
+    DWORD start = GetTickCount();
+    while (!f.found && GetTickCount() - start < static_cast<DWORD>(_wtoi(argv[5])) * 1000) {
+      EnumWindows(FindBySize, reinterpret_cast<LPARAM>(&f));
+      if (!f.found) Sleep(5);
+    }
+    if (!f.found) return 6;
+    RECT at = {};
+    GetWindowRect(f.found, &at);
+    RECT r = {at.left, at.top, at.left + _wtoi(argv[7]), at.top + _wtoi(argv[8])};
+    int sent = SendDpiChanged(f.found, _wtoi(argv[6]), r);
+    if (sent != 0) return sent;
+    Collect one;
+    Top(f.found, reinterpret_cast<LPARAM>(&one));
+    std::string json = "{\"windows\":[" + one.out + "]}\n";
+    FILE* out = _wfopen(argv[2], L"wb");
+    if (!out) return 3;
+    std::fwrite(json.data(), 1, json.size(), out);
+    std::fclose(out);
+    return 0;
   }
   if (argc < 2) return 2;
   Collect all;

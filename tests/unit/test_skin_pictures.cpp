@@ -13,6 +13,7 @@
 #include "base/debug_log.h"
 #include "controls/png_resource.h"
 #include "controls/skin_pictures.h"
+#include "winui/dpi_scale.h"
 
 namespace {
 
@@ -102,13 +103,13 @@ TEST_F(SkinPictures, ThreadsThatComeAndGoEachGetTheirPictures) {
 // What a thread gives back is freed (its bitmap is gone); another thread's
 // pictures, here the test's own, stay as they were.
 TEST_F(SkinPictures, AnEndedThreadsPicturesAreFreedAndNoOtherThreads) {
-  winui::Image& mine = SkinPicture(kStrip, PictureForm::kPremultiplied);
+  winui::Image& mine = SkinPicture(kStrip, PictureForm::kPremultiplied, kBaseDpi);
   ASSERT_FALSE(mine.IsNull());
   const HBITMAP mineBitmap = mine.GetBitmap();
   HBITMAP theirs = nullptr;
   DWORD theirsTypeBefore = 0;
   OnThread([&] {
-    const winui::Image& picture = SkinPicture(kStrip, PictureForm::kPremultiplied);
+    const winui::Image& picture = SkinPicture(kStrip, PictureForm::kPremultiplied, kBaseDpi);
     theirs = picture.GetBitmap();
     theirsTypeBefore = GetObjectType(theirs);
     ReleaseThreadPictures();
@@ -117,7 +118,7 @@ TEST_F(SkinPictures, AnEndedThreadsPicturesAreFreedAndNoOtherThreads) {
   EXPECT_NE(theirs, mineBitmap);  // a thread has its own copy
   EXPECT_EQ(theirsTypeBefore, static_cast<DWORD>(OBJ_BITMAP));
   EXPECT_EQ(GetObjectType(theirs), 0u) << "the ended thread's picture was not freed";
-  EXPECT_EQ(&SkinPicture(kStrip, PictureForm::kPremultiplied), &mine);
+  EXPECT_EQ(&SkinPicture(kStrip, PictureForm::kPremultiplied, kBaseDpi), &mine);
   EXPECT_EQ(mine.GetBitmap(), mineBitmap);
   EXPECT_EQ(GetObjectType(mineBitmap), static_cast<DWORD>(OBJ_BITMAP));
 }
