@@ -49,6 +49,8 @@ enum class Point {
                     // one; uninstall data, links and registration come next
   kLinkFolderHeld,  // a shell link's folder was found a real folder and is held; the
                     // link file is not made yet
+  kLibraryChecked,  // a library the install wrote is held and found its bytes; it is
+                    // not loaded yet
 };
 void Checkpoint(Point point);
 

@@ -57,7 +57,17 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
   }
   // The line names the library but no error code: Wine 8 reports none of its
   // own when a library the encoder imports refuses to load.
+  fileio::Checkpoint(fileio::Point::kLibraryChecked);
   HMODULE tagcode = LoadEncoderLibrary(library.c_str());
+  // What was loaded is read once more through the held handle: a system that
+  // lets a writer past the hold (Wine, for a program outside it) may have had the
+  // library's bytes changed between the check and the load. Its code is then
+  // never called.
+  if (tagcode && !held.BytesStill()) {
+    FreeLibrary(tagcode);
+    InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
+    return false;
+  }
   if (!tagcode) {
     InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str());
     return false;

@@ -2,11 +2,12 @@
 """The sales identifier in the installer's own file name reaches
 config\\subSalesID.txt through the payload's tagcode.dll."""
 
+import os
 import sys
 
 import machine
 import product
-from machine import Scenario, plant
+from machine import FAULTS_INSTALLER, HANDSHAKE, Scenario, faults, handshaking, plant
 
 D = r"C:\Sales Dir\DroVan"
 ARGS = ["/s", "x", D.replace(" ", "?"), "0"]
@@ -40,6 +41,36 @@ def tagcode_unwritable(p):
     return s
 
 
+def overwrite_tagcode(p):
+    """A host program writing another library's bytes into tagcode.dll, in place,
+    between the installer's check and its load (Wine does not stop it)."""
+    with open(os.path.join(p.rig.build, "tools", "payload", "planted_tagcode.dll"), "rb") as f:
+        data = f.read()
+    with open(p.unix(D + r"\tagcode.dll"), "r+b") as f:
+        f.write(data)
+        f.truncate()
+
+
+def tagcode_overwritten(p):
+    # Read again through the held handle after the load: not the payload's bytes, so
+    # its encoder is never called (a call would journal "planted", which no rule
+    # admits) and no subSalesID.txt is written.
+    s = machine.without_payload(product.installed(p, p.rig.build, D, client=False), D,
+                                "tagcode.dll")
+    lines = [f"not as written, not used: {D}\\tagcode.dll"]
+    # The same file throughout; a new size also fails the install's end check.
+    planted = os.path.getsize(os.path.join(p.rig.build, "tools", "payload", "planted_tagcode.dll"))
+    if planted != next(size for rel, size, _ in product.payload(p.rig.build)
+                       if rel.lower() == "tagcode.dll"):
+        s.exit = machine.ExitCode.kPayloadIncomplete
+        lines.append(f"payload file not as written at the end: {D}\\tagcode.dll")
+    s.file(r"C:\Windows\install.log", ("lines", lines))
+    s.fired = [("at", 1, "library-checked")]
+    return s
+
+
+OVERWRITE_ENV = faults(f"at|library-checked|1|handshake:{HANDSHAKE}")
+
 SCENARIOS = [
     Scenario("setup+A1234.exe", ARGS, with_id("A1234", b"sid=A1234\r\n4321A\r\n"),
              exe=r"dl\setup+A1234.exe"),
@@ -52,6 +83,9 @@ SCENARIOS = [
              exe=r"dl+A99\setup.exe"),
     Scenario("tagcode.dll could not be written: no subSalesID.txt", ARGS, tagcode_unwritable,
              exe=r"dl\setup+A1234.exe", setup=[plant(("mkdir", D + r"\tagcode.dll"))]),
+    Scenario("tagcode.dll overwritten in place after its check: its encoder never called", ARGS,
+             tagcode_overwritten, exe=r"dl\setup+A1234.exe", installer=FAULTS_INSTALLER,
+             env=OVERWRITE_ENV, action=handshaking(ARGS, OVERWRITE_ENV, overwrite_tagcode)),
 ]
 
 if __name__ == "__main__":
