@@ -530,9 +530,24 @@ def run_table(title, entries, run_one, argv=None, private_display=False):
     return 0
 
 
+# The installer's Unix process ended by SIGKILL, which the installer never does to
+# itself (its crashes end with a Windows exception code): seen once in a full run on a
+# loaded machine, on two rows that end in under a second, and in no rerun.
+KILLED_BY_WINE = "exit code: expected"
+
+
+def killed_by_signal(errors):
+    return any(e.startswith(KILLED_BY_WINE) and e.endswith("found -9") for e in errors)
+
+
 def main(title, scenarios, argv=None):
-    """A table of Scenario rows: one installer run each, then the expected state."""
+    """A table of Scenario rows: one installer run each, then the expected state.
+    A row whose installer process Wine killed is run once more, in a fresh prefix,
+    and says so; its second run must pass on its own."""
     def run_one(rig, opts, sc):
         errors, seconds, path = run_scenario(rig, opts, sc)
+        if killed_by_signal(errors):
+            print(f"again {sc.name}: the installer's process was killed by SIGKILL", flush=True)
+            errors, seconds, path = run_scenario(rig, opts, sc)
         return errors, f"installer {seconds:.1f} s, ", path, None
     return run_table(title, scenarios, run_one, argv)
