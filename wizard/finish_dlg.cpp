@@ -1,5 +1,6 @@
 #include "wizard/finish_dlg.h"
 
+#include "controls/accessible.h"
 #include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/install_state.h"
@@ -30,8 +31,8 @@ void CFinishDlg::OnInitDialog() {
   MakeLayered(hwnd_);
   CenterWindow();
   SetPolygonRegion(hwnd_, kFinishRegion, 8, dpi());
-  // The words of the picture, for a screen reader to announce.
-  SetWindowTextW(hwnd_, L"安装完成 正在启动云梭国际版…");
+  // The words of the picture, for a screen reader to announce (the skin table's).
+  SetWindowTextW(hwnd_, PictureWords(skin_image::kFinish));
   SetWindowIcons(hwnd_);
 }
 
