@@ -305,23 +305,38 @@ HANDLE OpenEntryItself(const wchar_t* path, DWORD access) {
                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
+// The name the folder's listing gives the entry at `path`: the long name for an
+// 8.3 name typed, the letter case the file system keeps for any other spelling
+// it folds. A link is listed under its own name, never the name it leads to. The
+// typed name when the folder cannot be listed.
+bool ListedName(const wchar_t* path, const wchar_t* typed, size_t typedLength, PathW& name) {
+  WIN32_FIND_DATAW found = {};
+  HANDLE search = FindFirstFileW(path, &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    if (found.cFileName[0] && name.assign(found.cFileName)) return true;
+  }
+  return name.assign(typed, typedLength);
+}
+
 // Where an entry of path's folder named like path's last component really is:
-// the folder's own final path, "\" and the name.
+// the folder's own final path, "\" and the entry's name as the folder lists it.
 bool ExpectedFinalPath(const wchar_t* path, PathW& expected) {
   size_t n = std::wcslen(path);
   while (n > 0 && (path[n - 1] == L'/' || path[n - 1] == L'\\')) --n;
   size_t leaf = n;
   while (leaf > 0 && path[leaf - 1] != L'/' && path[leaf - 1] != L'\\') --leaf;
   if (leaf == 0 || leaf == n) return false;
-  PathW folder;
-  if (!folder.assign(path, leaf)) return false;
+  PathW folder, entry, name;
+  if (!folder.assign(path, leaf) || !entry.assign(path, n) ||
+      !ListedName(entry.c_str(), path + leaf, n - leaf, name))
+    return false;
   HANDLE handle = fileio::Open(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return false;
   bool ok = HandleFinalPath(handle, expected);
   CloseHandle(handle);
-  return ok && (expected.last() == L'\\' || expected.append(L'\\')) &&
-         expected.append(path + leaf, n - leaf);
+  return ok && (expected.last() == L'\\' || expected.append(L'\\')) && expected.append(name);
 }
 
 bool SamePlace(const PathW& a, const PathW& b) {
@@ -340,12 +355,18 @@ bool IsEntryItself(HANDLE handle, const wchar_t* path) {
 
 bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
   BY_HANDLE_FILE_INFORMATION info = {};
-  PathW final, expected;
-  return GetFileInformationByHandle(entry, &info) &&
-         !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && HandleFinalPath(entry, final) &&
-         HandleFinalPath(folder, expected) &&
-         (expected.last() == L'\\' || expected.append(L'\\')) && expected.append(name) &&
-         SamePlace(final, expected);
+  PathW final, expected, listed;
+  if (!GetFileInformationByHandle(entry, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      !HandleFinalPath(entry, final) || !HandleFinalPath(folder, expected) ||
+      !(expected.last() == L'\\' || expected.append(L'\\')))
+    return false;
+  PathW entryPath;
+  const size_t folderLength = expected.length();
+  if (!entryPath.assign(expected) || !entryPath.append(name) ||
+      !ListedName(entryPath.c_str(), name, std::wcslen(name), listed))
+    return false;
+  expected.truncate(folderLength);
+  return expected.append(listed) && SamePlace(final, expected);
 }
 
 EntryKind InspectEntry(const wchar_t* path) {

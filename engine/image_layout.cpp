@@ -11,21 +11,6 @@ uint32_t Le32(const unsigned char* p) {
 constexpr size_t kCoffHeaderSize = 20;
 constexpr size_t kSectionSize = 40;
 
-wchar_t FoldAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
-
-bool SameText(const wchar_t* a, const wchar_t* b) {
-  for (; *a && *b; ++a, ++b)
-    if (FoldAscii(*a) != FoldAscii(*b)) return false;
-  return *a == 0 && *b == 0;
-}
-
-// The text after `prefix`, or null when text does not begin with it.
-const wchar_t* After(const wchar_t* text, const wchar_t* prefix) {
-  for (; *prefix; ++prefix, ++text)
-    if (*text != *prefix) return nullptr;
-  return text;
-}
-
 }  // namespace
 
 bool ImageRangeFileOffset(const unsigned char* headers, size_t headersSize, uint32_t rva,
@@ -55,12 +40,4 @@ bool ImageRangeFileOffset(const unsigned char* headers, size_t headersSize, uint
     return true;
   }
   return false;
-}
-
-bool IsSameImageName(const wchar_t* mapped, const wchar_t* finalNt, const wchar_t* finalDos) {
-  if (!mapped || !*mapped) return false;
-  if (finalNt && *finalNt && SameText(mapped, finalNt)) return true;
-  const wchar_t* mappedDos = After(mapped, L"\\??\\");
-  const wchar_t* openDos = finalDos ? After(finalDos, L"\\\\?\\") : nullptr;
-  return mappedDos && openDos && *mappedDos && SameText(mappedDos, openDos);
 }

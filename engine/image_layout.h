@@ -1,6 +1,5 @@
-// Where bytes of the installer's mapped image lie in its own file, and whether a
-// file opened by name is that image: platform-free decisions over header bytes
-// and names.
+// Where bytes of the installer's mapped image lie in its own file: a platform-free
+// decision over header bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +11,3 @@
 // table that does not fit `headers`): such bytes cannot be read from the file.
 [[nodiscard]] bool ImageRangeFileOffset(const unsigned char* headers, size_t headersSize,
                                         uint32_t rva, uint32_t size, uint32_t& offset);
-
-// True when `mapped`, the name the system gives for the file behind the image's
-// mapping, is the final path of an open file, in one of the two forms a system
-// answers with: the NT form ("\Device\HarddiskVolume2\dir\a.exe", compared with
-// `finalNt`) or the DOS device form ("\??\C:\dir\a.exe", compared with `finalDos`
-// as "\\?\C:\dir\a.exe"). Letters compare without case, as Windows names do.
-// Null or empty names never match.
-[[nodiscard]] bool IsSameImageName(const wchar_t* mapped, const wchar_t* finalNt,
-                                   const wchar_t* finalDos);

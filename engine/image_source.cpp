@@ -1,8 +1,8 @@
 #include "engine/image_source.h"
 
-#include "base/system_library.h"
 #include "engine/file_calls.h"
 #include "engine/image_layout.h"
+#include "engine/nt_calls.h"
 
 namespace {
 
@@ -21,21 +21,6 @@ bool sourceTried = false;
 HANDLE imageFile = INVALID_HANDLE_VALUE;
 unsigned char* buffer = nullptr;
 long readFromFile = 0;
-
-bool MappedName(wchar_t* name) {
-  using MappedNameFn = DWORD(WINAPI*)(HANDLE, LPVOID, LPWSTR, DWORD);
-  // In kernel32 from Windows 7 on; looked up so that an older system only loses speed.
-  auto query = GetProc<MappedNameFn>(GetModuleHandleW(L"kernel32.dll"), "K32GetMappedFileNameW");
-  if (!query) return false;
-  DWORD n = query(GetCurrentProcess(), GetModuleHandleW(nullptr), name, kNameCapacity);
-  return n > 0 && n < kNameCapacity;
-}
-
-// An empty name where the system gives none (IsSameImageName never matches it).
-void FinalName(HANDLE file, DWORD form, wchar_t* name) {
-  DWORD n = GetFinalPathNameByHandleW(file, name, kNameCapacity, FILE_NAME_NORMALIZED | form);
-  if (n == 0 || n >= kNameCapacity) name[0] = 0;
-}
 
 bool PrepareSource() {
   if (!sourceTried) {
@@ -61,19 +46,35 @@ bool ReadChunk(uint64_t offset, DWORD size) {
 
 }  // namespace
 
-// The mapping is named after the file was opened, and while the handle is held
-// its file keeps its name: equal names are one file. A standard user who renamed
-// the running installer and put another file at its path gets no byte of that
-// file copied into the install.
+// "The file I run from" is decided by what the file is, not by comparing names:
+// the file at `path` (opened for reading, held so that nobody writes, renames or
+// deletes it while held) and the file the system names behind the image's mapping
+// (opened by that NT name) must be one file, by volume and file index. The path
+// may reach it through linked folders, a symbolic link, an 8.3 name, another drive
+// letter or a share; the names differ, the file is the same. A standard user who
+// renamed the running installer and put another file at its path gets no byte of
+// that file read: the mapping's name follows the image, and the other file is not
+// it. Opened after the file is held, the image cannot be renamed in between.
 HANDLE OpenRunningImageFile(const wchar_t* path) {
   HANDLE file = fileio::Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                              FILE_FLAG_SEQUENTIAL_SCAN);
   if (file == INVALID_HANDLE_VALUE) return file;
-  wchar_t mapped[kNameCapacity] = L"", finalNt[kNameCapacity] = L"", finalDos[kNameCapacity] = L"";
-  FinalName(file, VOLUME_NAME_NT, finalNt);
-  FinalName(file, VOLUME_NAME_DOS, finalDos);
-  if (!MappedName(mapped) || !IsSameImageName(mapped, finalNt, finalDos)) {
+  wchar_t mapped[kNameCapacity] = L"";  // API out-buffer
+  HANDLE image = INVALID_HANDLE_VALUE;
+  if (nt::MappedFileName(GetModuleHandleW(nullptr), mapped, kNameCapacity))
+    image = nt::OpenByNtName(mapped, FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  BY_HANDLE_FILE_INFORMATION opened = {}, running = {};
+  const bool same = image != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &opened) &&
+                    GetFileInformationByHandle(image, &running) &&
+                    opened.dwVolumeSerialNumber == running.dwVolumeSerialNumber &&
+                    opened.nFileIndexHigh == running.nFileIndexHigh &&
+                    opened.nFileIndexLow == running.nFileIndexLow;
+  const DWORD error = same ? ERROR_SUCCESS : GetLastError();
+  if (image != INVALID_HANDLE_VALUE) CloseHandle(image);
+  if (!same) {
     CloseHandle(file);
+    SetLastError(error != ERROR_SUCCESS ? error : ERROR_FILE_INVALID);
     return INVALID_HANDLE_VALUE;
   }
   return file;

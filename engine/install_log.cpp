@@ -42,7 +42,7 @@ constexpr LineFormat kFormats[] = {
     {LogLine::kUsageEventSkipped, LineFormat::kText,
      "usage event skipped, TEMP leads into the Windows directory: %s"},
     {LogLine::kPackageDamaged, LineFormat::kText, "package damaged: %s"},
-    {LogLine::kPackageReadError, LineFormat::kTextNumber, "package damaged, read error: %s   %ld"},
+    {LogLine::kPackageReadError, LineFormat::kTextNumber, "installer file not readable: %s   %ld"},
 #if DV_COMPRESSED_PAYLOAD
     {LogLine::kPayloadDataDamaged, LineFormat::kNumbers, "payload data damaged: frame %ld of %ld"},
 #endif

@@ -38,7 +38,7 @@ enum class LogLine {
   kUsageEventSkipped,     // usage event skipped, TEMP leads into the Windows directory: <text>
   // The installer's own resources differ from its digest table: nothing was changed.
   kPackageDamaged,        // package damaged: <text>
-  kPackageReadError,      // package damaged, read error: <text>   <number>
+  kPackageReadError,      // installer file not readable: <text>   <number>
   // A compressed payload (scripts/build --compress) whose stored bytes fail the
   // codec's checksum; only such a build carries the line.
   kPayloadDataDamaged,    // payload data damaged: frame <number> of <number2>

@@ -12,15 +12,18 @@ using CreateFileCall = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO
                                     LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
 using SetInformationCall = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, ULONG);
 using StatusToErrorCall = ULONG(NTAPI*)(LONG);
+using QueryMemoryCall = LONG(NTAPI*)(HANDLE, const void*, ULONG, void*, SIZE_T, SIZE_T*);
 
 constexpr ULONG kRenameInformation = 10;  // FileRenameInformation
 constexpr ULONG_PTR kFileCreated = 2;     // FILE_CREATED in the I/O status
 constexpr ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE
+constexpr ULONG kMappedFileName = 2;      // MemoryMappedFilenameInformation
 
 struct Calls {
   CreateFileCall create;
   SetInformationCall setInformation;
   StatusToErrorCall toError;
+  QueryMemoryCall queryMemory;
 };
 
 BOOL CALLBACK LookUp(INIT_ONCE*, void* into, void**) {
@@ -33,6 +36,8 @@ BOOL CALLBACK LookUp(INIT_ONCE*, void* into, void**) {
       reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
   calls.toError = reinterpret_cast<StatusToErrorCall>(
       reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+  calls.queryMemory = reinterpret_cast<QueryMemoryCall>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryVirtualMemory")));
   return TRUE;
 }
 
@@ -59,12 +64,15 @@ void SetErrorOf(const Calls& calls, LONG status) {
 
 }  // namespace
 
-HANDLE OpenBelow(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
-                 DWORD options, bool* created) {
+namespace {
+
+// `name` below `folder`, or a full NT name when folder is null.
+HANDLE Open(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+            DWORD options, bool* created) {
   if (created) *created = false;
   const Calls& calls = Ntdll();
   UNICODE_STRING counted = {};
-  if (!calls.create || !folder || folder == INVALID_HANDLE_VALUE || !CountedName(name, counted)) {
+  if (!calls.create || folder == INVALID_HANDLE_VALUE || !CountedName(name, counted)) {
     SetLastError(calls.create ? ERROR_INVALID_PARAMETER : ERROR_PROC_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
@@ -84,6 +92,56 @@ HANDLE OpenBelow(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, 
   }
   if (created) *created = io.Information == kFileCreated;
   return handle;
+}
+
+}  // namespace
+
+HANDLE OpenBelow(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                 DWORD options, bool* created) {
+  if (!folder) {
+    if (created) *created = false;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return Open(folder, name, access, share, disposition, options, created);
+}
+
+HANDLE OpenByNtName(const wchar_t* name, DWORD access, DWORD share, DWORD options) {
+  if (!name || name[0] != L'\\') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return Open(nullptr, name, access, share, kOpen, options, nullptr);
+}
+
+bool MappedFileName(const void* address, wchar_t* name, size_t capacity) {
+  const Calls& calls = Ntdll();
+  if (!calls.queryMemory || !name || capacity == 0) return false;
+  name[0] = 0;
+  // The answer is a counted string followed by its characters: room for a name
+  // of kMaxMappedName characters, well beyond the longest path without the long
+  // form (a fixed MAX_PATH answer, as some systems' K32GetMappedFileNameW keeps,
+  // cuts a 259-character path once its device name is in front).
+  constexpr size_t kMaxMappedName = 2048;
+  union {
+    UNICODE_STRING counted;
+    unsigned char bytes[sizeof(UNICODE_STRING) + kMaxMappedName * sizeof(wchar_t)];
+  } answer;
+  SIZE_T length = 0;
+  const LONG status = calls.queryMemory(GetCurrentProcess(), address, kMappedFileName, &answer,
+                                        sizeof(answer), &length);
+  if (status < 0) {
+    SetErrorOf(calls, status);
+    return false;
+  }
+  const size_t n = answer.counted.Length / sizeof(wchar_t);
+  if (!answer.counted.Buffer || n == 0 || n >= capacity) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  for (size_t i = 0; i < n; ++i) name[i] = answer.counted.Buffer[i];
+  name[n] = 0;
+  return true;
 }
 
 bool RenameBelow(HANDLE file, HANDLE folder, const wchar_t* name) {

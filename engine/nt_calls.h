@@ -3,7 +3,8 @@
 // is looked up from that folder itself, so whatever happens to the folder's path
 // afterwards (renamed, replaced by a link), what is created or opened stays the
 // entry of the folder that was judged. ntdll is always loaded; its two calls are
-// looked up at run time (the installer imports no ntdll symbol).
+// looked up at run time (the installer imports no ntdll symbol). The name of a
+// mapped file comes from the same library.
 #pragma once
 #include <windows.h>
 
@@ -24,6 +25,15 @@ constexpr DWORD kLinkItself = 0x00200000;     // FILE_OPEN_REPARSE_POINT
 // status.
 HANDLE OpenBelow(HANDLE folder, const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
                  DWORD options, bool* created);
+
+// An existing entry by its full NT name ("\Device\HarddiskVolume2\dir\a.exe", "\??\C:\..."),
+// as the system names a mapped file. INVALID_HANDLE_VALUE with GetLastError() set.
+HANDLE OpenByNtName(const wchar_t* name, DWORD access, DWORD share, DWORD options);
+
+// The NT name of the file mapped at `address` of this process (an image's base),
+// read whole into `name` (capacity in characters, the terminating zero included).
+// False when the system gives none or it does not fit.
+bool MappedFileName(const void* address, wchar_t* name, size_t capacity);
 
 // Renames the open entry `file` to `name` in the open folder `folder` (the name is
 // looked up from the folder, not from a path), never replacing what is there.

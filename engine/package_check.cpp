@@ -35,7 +35,9 @@ std::atomic<bool> damageLogged{false};
 // the last chunk read (file bytes start .. start + length): resources stored one after
 // another are read a chunk at a time, not one call each (under Wine a read call costs
 // as much as copying 100 KB; the many small files of a large payload would spend more
-// time in calls than in the digest).
+// time in calls than in the digest). Without a file (INVALID_HANDLE_VALUE: the file at
+// the module's name could not be proven to be the running image) the bytes are taken
+// from the mapped image itself, which the system loaded from that image's file.
 struct Reader {
   HANDLE file;
   unsigned char* buffer;
@@ -50,27 +52,28 @@ void SetDamaged(PackageVerdict& v, PackageState state, const char* what, DWORD e
   if (!v.resource.assign(what)) v.resource.clear();
 }
 
-// The installer's own file, held as the running image; INVALID_HANDLE_VALUE (and the
-// error) when it cannot be opened as that.
-HANDLE OpenOwnFile(DWORD& error) {
+// The installer's own file, held as the running image; INVALID_HANDLE_VALUE when the
+// file at the module's name cannot be proven to be that image (then the check reads
+// the mapped image: a check that cannot tell which file it runs from has not found
+// damage).
+HANDLE OpenOwnFile() {
   wchar_t path[kNameCapacity] = L"";  // API out-buffer
   DWORD n = GetModuleFileNameW(nullptr, path, kNameCapacity);
-  if (n == 0 || n >= kNameCapacity) {
-    error = n == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE file = OpenRunningImageFile(path);
-  if (file == INVALID_HANDLE_VALUE)
-    error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_FILE_NOT_FOUND;
-  return file;
+  if (n == 0 || n >= kNameCapacity) return INVALID_HANDLE_VALUE;
+  return OpenRunningImageFile(path);
 }
 
-// Folds the `size` bytes at `offset` of the file into crc (and copies them to `copy`),
-// reading only what the buffer does not hold; called in ascending offsets, every byte
-// is read once. False with the error on a failed read or one that ends at the file's
-// end.
-bool FoldBytes(Reader& reader, uint32_t offset, DWORD size, uint32_t& crc, unsigned char* copy,
-               DWORD& error) {
+// Folds the `size` bytes at `offset` of the file (at `image` in the mapped image) into
+// crc (and copies them to `copy`), reading only what the buffer does not hold; called
+// in ascending offsets, every byte is read once. False with the error on a failed
+// read or one that ends at the file's end.
+bool FoldBytes(Reader& reader, uint32_t offset, const void* image, DWORD size, uint32_t& crc,
+               unsigned char* copy, DWORD& error) {
+  if (reader.file == INVALID_HANDLE_VALUE) {
+    crc = Crc32(crc, static_cast<const unsigned char*>(image), size);
+    if (copy && size) CopyMemory(copy, image, size);
+    return true;
+  }
   uint64_t at = offset;
   DWORD done = 0;
   while (done < size) {
@@ -129,7 +132,8 @@ PackageState ReadTable(Reader& reader, unsigned char*& table, DWORD& size, DWORD
     return PackageState::kReadError;
   }
   uint32_t ignored = 0;
-  if (!FoldBytes(reader, offset, size, ignored, table, error)) return PackageState::kReadError;
+  if (!FoldBytes(reader, offset, bytes, size, ignored, table, error))
+    return PackageState::kReadError;
   uint32_t count = 0;
   const bool intact = CheckDigestTable(table, size, count) == DigestTableVerdict::kIntact;
   return intact ? PackageState::kIntact : PackageState::kDamaged;
@@ -156,6 +160,7 @@ void NameResource(const DigestEntry& e, FixedStr<128>& name) {
 // the table gives.
 struct Place {
   uint32_t offset;
+  const void* bytes;  // in the mapped image
   uint32_t size;
   uint32_t crc;
   uint32_t index;  // in the table
@@ -175,8 +180,9 @@ bool PlaceOf(const DigestEntry& e, uint32_t index, Place& place) {
   if (e.id > 0xFFFF) return false;
   const void* bytes = nullptr;
   DWORD size = 0;
-  place = Place{0, e.size, e.crc, index};
+  place = Place{0, nullptr, e.size, e.crc, index};
   if (!FindBytes(type, static_cast<WORD>(e.id), bytes, size) || size != e.size) return false;
+  place.bytes = bytes;
   return size == 0 || ImageFileOffset(bytes, size, place.offset);
 }
 
@@ -236,7 +242,8 @@ void CheckEntries(Reader& reader, const unsigned char* table, DWORD size, const 
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t crc = 0;
       DWORD error = 0;
-      if (!FoldBytes(reader, places[i].offset, places[i].size, crc, nullptr, error)) {
+      if (!FoldBytes(reader, places[i].offset, places[i].bytes, places[i].size, crc, nullptr,
+                     error)) {
         SetEntryDamaged(out, PackageState::kReadError, table, size, places[i].index, error);
         break;
       }
@@ -255,11 +262,7 @@ void Check(unsigned char* buffer, DWORD capacity, const wchar_t* onlyType, WORD 
   out.resource.clear();
   out.error = 0;
   DWORD error = 0;
-  Reader reader = {OpenOwnFile(error), buffer, capacity, 0, 0};
-  if (reader.file == INVALID_HANDLE_VALUE) {
-    SetDamaged(out, PackageState::kReadError, "installer file", error);
-    return;
-  }
+  Reader reader = {OpenOwnFile(), buffer, capacity, 0, 0};
   unsigned char* table = nullptr;
   DWORD size = 0;
   PackageState tableState = ReadTable(reader, table, size, error);
@@ -268,7 +271,7 @@ void Check(unsigned char* buffer, DWORD capacity, const wchar_t* onlyType, WORD 
   else
     CheckEntries(reader, table, size, onlyType, onlyId, out);
   if (table) VirtualFree(table, 0, MEM_RELEASE);
-  CloseHandle(reader.file);
+  if (reader.file != INVALID_HANDLE_VALUE) CloseHandle(reader.file);
 }
 
 void RunCheckOnce() {

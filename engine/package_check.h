@@ -11,12 +11,14 @@ enum class PackageState {
   kIntact,
   kDamaged,    // a resource's bytes, size or place differ from the table, or the
                // table itself is missing or damaged
-  kReadError,  // the installer's own file could not be read: counted as damaged
+  kReadError,  // a read of the installer's own file failed: not damage, yet nothing
+               // may be installed from bytes that were not proven (the run stops as
+               // for damage, exit 5, and says it could not read, not that it is damaged)
 };
 
 struct PackageVerdict {
   PackageState state;
-  FixedStr<128> resource;  // the first damaged resource, as install.log names it
+  FixedStr<128> resource;  // the first damaged (or unread) resource, as install.log names it
   DWORD error;             // the Windows error of a read error
 };
 

@@ -12,7 +12,12 @@
 
 namespace {
 constexpr WORD kTemplate = 132;
-const wchar_t kPackageDamagedMessage[] = L"安装程序已损坏，请重新下载\n详情见 C:\\Windows\\install.log";
+// The problem and what to do on lines of their own; where to read more below.
+const wchar_t kPackageDamagedMessage[] = L"安装程序已损坏\n请重新下载\n详情见 C:\\Windows\\install.log";
+// The file could not be read (a share that went away, a failing disk): downloading
+// again would not help, a copy on a local drive does.
+const wchar_t kPackageUnreadableMessage[] =
+    L"无法读取安装程序文件\n请将安装程序复制到本机磁盘后重新运行\n详情见 C:\\Windows\\install.log";
 namespace box = layout::message;
 }  // namespace
 
@@ -79,6 +84,8 @@ void EndIfPackageDamaged(HWND owner, bool wait) {
   const PackageVerdict& package = AwaitPackageVerdict();
   if (package.state == PackageState::kIntact) return;
   LogPackageDamage(package);
-  ShowSkinnedMessage(kPackageDamagedMessage, MB_OK, owner);
+  ShowSkinnedMessage(package.state == PackageState::kReadError ? kPackageUnreadableMessage
+                                                               : kPackageDamagedMessage,
+                     MB_OK, owner);
   EndRun(RunOutcome::kPackageDamaged, true, false, false, PathA());
 }

@@ -44,6 +44,7 @@ class State:
         self.journal_order = []
         self.journal_closed = True  # entries matching no rule are failures
         self.reporter_copies = None
+        self.temp = None       # the TEMP folder of the run, when not the prefix's own
         self.journal_gaps = []  # (label a, label b, min s, max s) between first entries
         self.versions = {}     # path -> {field of the probe's "version" answer: expected}
         # The faults that must have taken effect in a FAULTS_INSTALLER run, each
@@ -71,8 +72,12 @@ class State:
 
 class Scenario:
     def __init__(self, name, args, expect, setup=(), env=None, exe=None, timeout=120,
-                 allow_timeout=False, cwd=None, own_files=False, action=None, installer=None):
+                 allow_timeout=False, cwd=None, own_files=False, action=None, installer=None,
+                 start=None):
         self.name, self.args, self.expect = name, list(args), expect
+        # start: the path the installer is started by when it is not where exe put it
+        # (a link to it, another drive letter, a share), or start(p) to learn it then.
+        self.start = start
         # installer: another build of the installer, relative to the build folder
         # (FAULTS_INSTALLER), run in place of the one under test.
         self.installer = installer
@@ -205,6 +210,54 @@ def without_payload(state, d, *names):
     for n in names:
         del entries[next(k for k in entries if k.lower() == n.lower())]
     return state
+
+# --- host-side links (what Wine cannot make itself) ------------------------------
+
+def host(p, winpath):
+    return p.unix(winpath)
+
+
+def host_step(fn):
+    """A precondition made on the host side (links Wine cannot make itself)."""
+    def step(p, ctx):
+        fn(p)
+    return step
+
+
+def symlink(link, target):
+    """A host symbolic link, which Wine shows as a link (a directory link with the
+    reparse-point attribute)."""
+    def make(p):
+        path = host(p, link)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.symlink(os.path.relpath(host(p, target), os.path.dirname(path)), path)
+    return host_step(make)
+
+
+def hardlink(link, target):
+    def make(p):
+        path = host(p, link)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.link(host(p, target), path)
+    return host_step(make)
+
+
+def share_to(target):
+    """The share \\\\server\\share as Wine maps one (dosdevices/unc/server/share),
+    here onto a folder of the prefix."""
+    def make(p):
+        unc = os.path.join(p.path, "dosdevices", "unc", "server")
+        os.makedirs(unc, exist_ok=True)
+        os.symlink(os.path.relpath(host(p, target), unc), os.path.join(unc, "share"))
+    return host_step(make)
+
+
+def drive_link(letter, target):
+    """A drive letter Wine maps onto a folder of the prefix (dosdevices/m:)."""
+    def make(p):
+        os.symlink(os.path.relpath(host(p, target), os.path.join(p.path, "dosdevices")),
+                   os.path.join(p.path, "dosdevices", letter.lower() + ":"))
+    return host_step(make)
 
 
 # --- checking -----------------------------------------------------------------------
@@ -379,7 +432,7 @@ def check(p, state, rc, seconds, allow_timeout):
             [f"version resource of {path}: {k} is {r.get(k)!r}, expected {v!r}"
              for k, v in want.items() if r.get(k) != v])
 
-    temp = p.facts["temp"]
+    temp = state.temp or p.facts["temp"]
     if state.reporter_copies is not None:
         ask(("glob", temp + r"\Ver*.tmp"), lambda r: [])
         ask(("values", 64, "HKLM", SESSION_MANAGER), lambda r: [])
@@ -475,6 +528,8 @@ def run_scenario(rig, opts, sc):
                 os.link(source, dst)
             except OSError:
                 shutil.copy(source, dst)
+        if sc.start:
+            program = sc.start(p) if callable(sc.start) else sc.start
         if sc.action:
             rc, seconds = sc.action(p, ctx, winerig.in_prefix(p.path, program))
         else:

@@ -426,6 +426,17 @@ void ShellFolder(const std::vector<std::wstring>& a, Json& out) {
   if (SHGetSpecialFolderPathW(nullptr, path, _wtoi(a[1].c_str()), FALSE)) out.Str("path", path);
 }
 
+// The 8.3 name the file system gives an existing path, as a user may type it.
+void ShortName(const std::vector<std::wstring>& a, Json& out) {
+  if (a.size() < 2) {
+    out.Str("error", "usage");
+    return;
+  }
+  wchar_t value[32768];
+  DWORD n = GetShortPathNameW(a[1].c_str(), value, 32768);
+  if (n > 0 && n < 32768) out.Str("path", value);
+}
+
 void Env(const std::vector<std::wstring>& a, Json& out) {
   if (a.size() < 2) {
     out.Str("error", "usage");
@@ -539,6 +550,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (op == L"glob") Glob(a, out);
     else if (op == L"folder") ShellFolder(a, out);
     else if (op == L"env") Env(a, out);
+    else if (op == L"short") ShortName(a, out);
     else if (op == L"write") Write(a, out);
     else if (op == L"mklink") MakeLink(a, out);
     else if (op == L"mkdir" && a.size() >= 2) out.Bool("ok", MakeParents(a[1], true));

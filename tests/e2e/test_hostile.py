@@ -15,7 +15,8 @@ import time
 import machine
 import product
 import winerig
-from machine import ABSENT, PRESENT, Scenario, plant, write_file
+from machine import (ABSENT, PRESENT, Scenario, drive_link, hardlink, host, host_step, plant,
+                     share_to, symlink, write_file)
 
 D = r"C:\Games\DroVan"
 PRECIOUS = r"C:\Precious"
@@ -92,35 +93,6 @@ def args(target, launch="0"):
     return ["/s", "x", target, launch]
 
 
-def host(p, winpath):
-    return p.unix(winpath)
-
-
-def host_step(fn):
-    """A precondition made on the host side (links Wine cannot make itself)."""
-    def step(p, ctx):
-        fn(p)
-    return step
-
-
-def symlink(link, target):
-    """A host symbolic link, which Wine shows as a link (a directory link with the
-    reparse-point attribute)."""
-    def make(p):
-        path = host(p, link)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        os.symlink(os.path.relpath(host(p, target), os.path.dirname(path)), path)
-    return host_step(make)
-
-
-def hardlink(link, target):
-    def make(p):
-        path = host(p, link)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        os.link(host(p, target), path)
-    return host_step(make)
-
-
 PREVIOUS = write_file(D + r"\uninstall.dat", product.uninstall_dat())
 
 
@@ -164,16 +136,6 @@ def file_symlink_expect(p):
 
 SHARE_FOLDER = r"C:\Shares\server-share"
 UNC_DIR = r"\\server\share\DroVan"
-
-
-def share_to(target):
-    """The share \\\\server\\share as Wine maps one (dosdevices/unc/server/share),
-    here onto a folder of the prefix."""
-    def make(p):
-        unc = os.path.join(p.path, "dosdevices", "unc", "server")
-        os.makedirs(unc, exist_ok=True)
-        os.symlink(os.path.relpath(host(p, target), unc), os.path.join(unc, "share"))
-    return host_step(make)
 
 
 def unc_expect(p):
@@ -432,14 +394,6 @@ def temp_is(folder):
 # --- where a path really leads, and what only this product leaves -----------------
 
 SYSTEM32 = r"C:\windows\system32"
-
-
-def drive_link(letter, target):
-    """A drive letter Wine maps onto a folder of the prefix (dosdevices/m:)."""
-    def make(p):
-        os.symlink(os.path.relpath(host(p, target), os.path.join(p.path, "dosdevices")),
-                   os.path.join(p.path, "dosdevices", letter.lower() + ":"))
-    return host_step(make)
 
 
 def snapshot(folder):

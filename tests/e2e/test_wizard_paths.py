@@ -305,7 +305,27 @@ def centre_of(w):
     return ((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
 
 
+# --- where a download sits ---------------------------------------------------------------
+
+def from_linked_downloads(ctx):
+    """A Downloads folder moved to a bigger drive and linked back: the wizard started
+    from there installs with quick install as from anywhere else."""
+    p = ctx.p
+    real = p.unix(r"C:\Bigger") + "/Downloads"
+    os.makedirs(real)
+    os.symlink(os.path.relpath(real, p.unix("C:\\")), os.path.join(p.unix("C:\\"), "Downloads"))
+    os.link(ctx.installer, os.path.join(real, "Setup.exe"))
+    w = ctx.start(installer=r"C:\Downloads\Setup.exe")
+    page = w.page()
+    time.sleep(1.0)
+    w.click(page, WELCOME["quick"])
+    rc = finish(ctx, w)
+    d = product.default_dir(p)
+    return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
+
+
 SCENARIOS = [
+    ("started from a Downloads folder that is a link: quick install", from_linked_downloads),
     ("browse: drive root, a folder, back, browse again and install there", browse),
     ("running-client prompt on the custom page (button, Enter) and at quick install",
      client_prompts),

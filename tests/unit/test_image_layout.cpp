@@ -1,4 +1,4 @@
-// Where the mapped image's bytes lie in its file, and when a name is the image's.
+// Where the mapped image's bytes lie in its file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -103,41 +103,6 @@ TEST(ImageRangeFileOffset, RefusesHeadersItCannotTrust) {
   EXPECT_TRUE(ImageRangeFileOffset(good.data(), 0x200, 0x1000, 1, offset));
   EXPECT_FALSE(ImageRangeFileOffset(nullptr, 0x400, 0x1000, 1, offset));
   EXPECT_FALSE(ImageRangeFileOffset(good.data(), 0x20, 0x1000, 1, offset));
-}
-
-TEST(IsSameImageName, OneEntryInEitherFormOnly) {
-  struct Case {
-    const wchar_t *mapped, *finalNt, *finalDos;
-    bool same;
-  } const cases[] = {
-      // Windows names the mapping in NT form.
-      {L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe", L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe",
-       L"\\\\?\\C:\\dl\\DVInstall.exe", true},
-      {L"\\Device\\HarddiskVolume2\\DL\\dvinstall.EXE", L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe",
-       L"", true},
-      // Wine names it in DOS device form.
-      {L"\\??\\C:\\dl\\DVInstall.exe", L"\\Device\\HarddiskVolume1\\dl\\DVInstall.exe",
-       L"\\\\?\\C:\\dl\\DVInstall.exe", true},
-      {L"\\??\\UNC\\server\\share\\DVInstall.exe", L"", L"\\\\?\\UNC\\server\\share\\DVInstall.exe",
-       true},
-      // The path now leads to another file than the image's.
-      {L"\\Device\\HarddiskVolume2\\dl\\DVInstall.old", L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe",
-       L"\\\\?\\C:\\dl\\DVInstall.exe", false},
-      {L"\\??\\C:\\dl\\DVInstall.exe", L"", L"\\\\?\\C:\\dl\\DVInstall.exe.part", false},
-      {L"\\??\\C:\\dl\\DVInstall.exe", L"", L"\\\\?\\D:\\dl\\DVInstall.exe", false},
-      {L"\\Device\\HarddiskVolume2\\dl\\DVInstall.exe", L"\\Device\\HarddiskVolume3\\dl\\DVInstall.exe",
-       L"\\\\?\\C:\\dl\\DVInstall.exe", false},
-      // The DOS form without its prefixes is never compared.
-      {L"C:\\dl\\DVInstall.exe", L"", L"C:\\dl\\DVInstall.exe", false},
-      // Names the system did not give.
-      {L"", L"", L"", false},
-      {L"\\??\\", L"", L"\\\\?\\", false},
-      {nullptr, L"\\Device\\HarddiskVolume2\\a.exe", nullptr, false},
-      {L"\\??\\C:\\a.exe", nullptr, nullptr, false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsSameImageName(c.mapped, c.finalNt, c.finalDos), c.same)
-        << (c.mapped ? c.mapped : L"(null)");
 }
 
 }  // namespace
