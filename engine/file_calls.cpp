@@ -15,6 +15,10 @@ bool Read(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at) {
   return ReadFile(file, into, size, got, at) != FALSE;
 }
 
+bool ReadForCheck(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at) {
+  return ReadFile(file, into, size, got, at) != FALSE;
+}
+
 bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written) {
   return WriteFile(file, bytes, size, written, nullptr) != FALSE;
 }

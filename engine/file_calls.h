@@ -14,6 +14,9 @@ namespace fileio {
 HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
 // ReadFile; `at` may be null (the handle's position).
 bool Read(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at);
+// ReadFile for the package check's reads of the installer's own file (a test build
+// fails them apart from the copies' reads, which run beside them).
+bool ReadForCheck(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at);
 // WriteFile at the handle's position.
 bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written);
 bool SetEnd(HANDLE file);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/digest_table.h"
+#include "engine/file_calls.h"
 #include "engine/image_source.h"
 #include "engine/install_log.h"
 #include "manifest/manifest.h"
@@ -84,7 +85,7 @@ bool FoldBytes(Reader& reader, uint32_t offset, const void* image, DWORD size, u
       DWORD got = 0;
       reader.length = 0;
       // A whole chunk even where the resource ends sooner: the next ones follow it.
-      if (!ReadFile(reader.file, reader.buffer, reader.capacity, &got, &place)) {
+      if (!fileio::ReadForCheck(reader.file, reader.buffer, reader.capacity, &got, &place)) {
         error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
         return false;
       }

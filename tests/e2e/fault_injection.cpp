@@ -41,10 +41,13 @@
 
 namespace {
 
-enum class Kind { kOpen, kCreate, kRead, kWrite, kSetEnd, kFlush, kRename, kDelete, kMkdir, kAt };
+enum class Kind {
+  kOpen, kCreate, kRead, kCheckRead, kWrite, kSetEnd, kFlush, kRename, kDelete, kMkdir, kAt
+};
 
-constexpr const wchar_t* kKindNames[] = {L"open",  L"create", L"read",   L"write", L"setend",
-                                         L"flush", L"rename", L"delete", L"mkdir", L"at"};
+constexpr const wchar_t* kKindNames[] = {L"open",   L"create", L"read",   L"checkread",
+                                         L"write",  L"setend", L"flush",  L"rename",
+                                         L"delete", L"mkdir",  L"at"};
 
 struct Rule {
   Kind kind;
@@ -239,6 +242,14 @@ HANDLE Open(const wchar_t* path, DWORD access, DWORD share, DWORD disposition, D
 
 bool Read(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at) {
   if (DWORD error = HandleVerdict(Kind::kRead, file)) {
+    if (got) *got = 0;
+    return Fail(error);
+  }
+  return ReadFile(file, into, size, got, at) != FALSE;
+}
+
+bool ReadForCheck(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at) {
+  if (DWORD error = HandleVerdict(Kind::kCheckRead, file)) {
     if (got) *got = 0;
     return Fail(error);
   }

@@ -11,6 +11,7 @@ time bound. The driver prints every difference and exits non-zero on any.
 import difflib
 import os
 import shutil
+import subprocess
 import sys
 import threading
 import time
@@ -585,24 +586,31 @@ def run_table(title, entries, run_one, argv=None, private_display=False):
     return 0
 
 
-# The installer's Unix process ended by SIGKILL, which the installer never does to
-# itself (its crashes end with a Windows exception code): seen once in a full run on a
-# loaded machine, on two rows that end in under a second, and in no rerun.
-KILLED_BY_WINE = "exit code: expected"
-
-
 def killed_by_signal(errors):
-    return any(e.startswith(KILLED_BY_WINE) and e.endswith("found -9") for e in errors)
+    """The installer's Unix process ended by SIGKILL, which the installer never does to
+    itself (its crashes end with a Windows exception code)."""
+    return any(e.startswith("exit code: expected") and e.endswith("found -9") for e in errors)
+
+
+def kill_evidence():
+    """What the kernel said last about killed processes (the OOM killer names its
+    victims), for a row whose installer was killed."""
+    try:
+        r = subprocess.run(["dmesg", "--ctime"], capture_output=True, text=True, timeout=10)
+    except (OSError, subprocess.SubprocessError) as e:
+        return [f"dmesg: {e}"]
+    lines = [ln for ln in r.stdout.splitlines() if "oom" in ln.lower() or "killed process" in
+             ln.lower()]
+    return ["kernel: " + ln for ln in lines[-5:]] or ["kernel: no OOM kill logged"]
 
 
 def main(title, scenarios, argv=None):
     """A table of Scenario rows: one installer run each, then the expected state.
-    A row whose installer process Wine killed is run once more, in a fresh prefix,
-    and says so; its second run must pass on its own."""
+    Nothing is run again: a row whose installer was killed fails, with what the
+    kernel said about it."""
     def run_one(rig, opts, sc):
         errors, seconds, path = run_scenario(rig, opts, sc)
         if killed_by_signal(errors):
-            print(f"again {sc.name}: the installer's process was killed by SIGKILL", flush=True)
-            errors, seconds, path = run_scenario(rig, opts, sc)
+            errors += kill_evidence()
         return errors, f"installer {seconds:.1f} s, ", path, None
     return run_table(title, scenarios, run_one, argv)

@@ -17,7 +17,7 @@ import zlib
 import machine
 import product
 from damaged_copies import DAMAGES, damaged_copy
-from machine import Scenario, earlier_install
+from machine import FAULTS_INSTALLER, Scenario, earlier_install, faults
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
 import pe  # noqa: E402
@@ -60,8 +60,23 @@ def expect_over_earlier(damage):
     return expect
 
 
+# The test build's first two reads of the check fail (the whole check's and the
+# reporter's own, whichever comes first): each stops at its first read, the table's.
+READ_FAILS = faults("checkread|1|23", "checkread|2|23")
+
+
+def expect_unreadable(p):
+    # Not damage: said in its own words; nothing may be installed from bytes that
+    # were not proven, so the run stops as for damage.
+    s = product.nothing_installed(p, D, reporter=0)
+    s.exit = machine.ExitCode.kPackageDamaged
+    s.file(LOG, "installer file not readable: digest table   23\r\n".encode("gbk"))
+    return s
+
+
 def scenarios():
-    rows = []
+    rows = [Scenario("a read of the installer's own file fails: not readable, exit 5, nothing "
+                     "written", ARGS, expect_unreadable, installer=FAULTS_INSTALLER, env=READ_FAILS)]
     for damage in DAMAGES:
         rows.append(Scenario(f"{damage.name}: exit 5, nothing written", ARGS,
                              expect_fresh(damage), action=run_damaged(damage)))

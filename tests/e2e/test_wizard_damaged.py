@@ -1,26 +1,34 @@
 #!/usr/bin/python3
 """The wizard of a damaged installer (tests/e2e/damaged_copies.py makes the copies): the
-skinned message "安装程序已损坏，请重新下载" with one button, before the welcome window
+skinned message "安装程序已损坏" / "请重新下载" with one button, before the welcome window
 when the check is done by then and at the latest when install is pressed, before any
-folder is made; exit code 5, one install.log line, nothing installed."""
+folder is made; exit code 5, one install.log line, nothing installed. An installer whose
+own file cannot be read says that instead (downloading again would not help)."""
 
+import os
 import sys
 
 import wizard as wz
 from damaged_copies import DAMAGES, damaged_copy
+from machine import FAULTS_INSTALLER, faults
 from wizard import DIALOG_ONE, L
 from wizard_runs import untouched
 
-MESSAGE = "安装程序已损坏，请重新下载\n详情见 C:\\Windows\\install.log"
+MESSAGE = "安装程序已损坏\n请重新下载\n详情见 C:\\Windows\\install.log"
+UNREADABLE = "无法读取安装程序文件\n请将安装程序复制到本机磁盘后重新运行\n详情见 C:\\Windows\\install.log"
+# The test build's first two reads of the check fail (the whole check's and the
+# reporter's own, whichever comes first): each stops at its first read, the table's.
+READ_FAILS = faults("checkread|1|23", "checkread|2|23")
+UNREADABLE_LINE = "installer file not readable: digest table   23\r\n".encode("gbk")
 
 
 def damaged(name):
     return next(d for d in DAMAGES if d.name == name)
 
 
-def answer(ctx, w):
+def answer(ctx, w, message=MESSAGE):
     dlg = w.dialog()
-    ctx.expect(wz.dialog_text(dlg) == MESSAGE, f"message {wz.dialog_text(dlg)!r}")
+    ctx.expect(wz.dialog_text(dlg) == message, f"message {wz.dialog_text(dlg)!r}")
     buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
     ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
     w.click(dlg, DIALOG_ONE["continue"])
@@ -61,7 +69,14 @@ def last_byte_at_install(ctx):
     return untouched(ctx, exit=5, starts=None, quick=0, log=damage.line), rc
 
 
+def unreadable(ctx):
+    w = ctx.start(installer=os.path.join(ctx.build, FAULTS_INSTALLER), env=READ_FAILS)
+    rc = answer(ctx, w, UNREADABLE)
+    return untouched(ctx, exit=5, starts=0, quick=0, log=UNREADABLE_LINE), rc
+
+
 SCENARIOS = [
+    ("the installer's own file cannot be read: that message, not damage, exit 5", unreadable),
     ("damaged digest table: the message before the welcome window, exit 5", table_before_welcome),
     ("damaged last payload byte: the message by quick install, no folder made, exit 5",
      last_byte_at_install),

@@ -38,6 +38,10 @@ def slow_install(dpi):
     return lambda ctx: slow_install_at(ctx, dpi)
 
 
+# Seconds after which a slow install that shows no finish window has hung.
+HANG = 400
+
+
 def slow_install_at(ctx, dpi):
     ctx.set_dpi(dpi)
     w, d = start_slow_install(ctx)
@@ -45,7 +49,9 @@ def slow_install_at(ctx, dpi):
     w.click_control(welcome, L.WELCOME["quick_install"].id)
     progress = w.wait_for(lambda x: x["title"] == "" and
                           wz.size(x) == wz.scaled_size(wz.PAGE_SIZE, dpi), "progress page")
-    finish_watch = w.watch(wz.scaled_size(wz.FINISH_SIZE, dpi), 120)
+    # The slow install's length depends on the machine's load: the limits only catch
+    # a hang.
+    finish_watch = w.watch(wz.scaled_size(wz.FINISH_SIZE, dpi), HANG + 30)
     ctx.expect(progress["rect"] == welcome["rect"],
                f"progress page at {progress['rect']}, welcome window at {welcome['rect']}")
 
@@ -60,11 +66,11 @@ def slow_install_at(ctx, dpi):
 
     # The page as it runs, until the finish window is there.
     shots = []
-    deadline = time.monotonic() + 90
+    deadline = time.monotonic() + HANG
     while not finish_watch.seen() and time.monotonic() < deadline:
         shots.append(wz.screenshot(os.path.join(ctx.screens, "progress-sample.png"), progress))
         time.sleep(0.05)
-    ctx.expect(finish_watch.seen(), "no finish window within 90 s")
+    ctx.expect(finish_watch.seen(), f"no finish window within {HANG} s")
     # The finish window stands over the page's middle, which it can't be dragged from.
     r = progress["rect"]
     centre = ((r[2] - r[0]) // 2, (r[3] - r[1]) // 2)

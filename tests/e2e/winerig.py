@@ -351,6 +351,14 @@ def remove_tree(path):
         shutil.rmtree(path, ignore_errors=True)
 
 
+def stop_server(env, out):
+    """Stops the server of env's WINEPREFIX and waits until it has ended (its lock
+    is free): -k alone may return while the server is still ending."""
+    subprocess.run(["wineserver", "-k"], env=env, stdout=out, stderr=subprocess.STDOUT)
+    subprocess.run(["wineserver", "-w"], env=env, stdout=out, stderr=subprocess.STDOUT,
+                   timeout=120)
+
+
 def kill_servers_under(directory):
     """Stops the wineserver of every prefix directly under directory (a left-over
     of an interrupted run), each by its own prefix, never by process name."""
@@ -361,8 +369,7 @@ def kill_servers_under(directory):
         if os.path.isdir(os.path.join(p, "drive_c")):
             env = base_env()
             env["WINEPREFIX"] = p
-            subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            stop_server(env, subprocess.DEVNULL)
 
 
 class Prefix:
@@ -400,6 +407,12 @@ class Prefix:
         self.logfile = os.path.join(self.path, "rig.log")
         self._log = open(self.logfile, "a")
         self._seq = 0
+        # Wine finds a prefix's server by the folder's device and inode. A folder
+        # removed while its server still ran leaves that server answering for the
+        # key, and a new folder can be given the freed inode: this prefix's programs
+        # would then join a server that is going away, which kills them (SIGKILL)
+        # when it ends. Whatever answers for the new folder's key is stopped first.
+        stop_server(self.env, self._log)
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
                        stderr=subprocess.STDOUT, check=True)
 
@@ -408,8 +421,8 @@ class Prefix:
         hand_over(path or self.path)
 
     def close(self, keep=False):
-        subprocess.run(["wineserver", "-k"], env=self.env, stdout=self._log,
-                       stderr=subprocess.STDOUT)
+        # The folder goes only once its server has ended (see __init__).
+        stop_server(self.env, self._log)
         self._log.close()
         if not keep:
             remove_tree(self.path)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Two clean builds of the same sources, in two folders of different paths, give
-byte-identical DVInstall.exe and DVInstall64.exe, and so does the build in dist/
-(in CI a clean build of the same commit in a third folder). On a difference it says
+"""A clean build of the same sources in a folder of another path gives byte-identical
+DVInstall.exe and DVInstall64.exe to the build in dist/ (in CI a clean build of the same
+commit); without --dist, two clean builds in two such folders are compared. On a difference it says
 where in the PE file the bytes differ (a time stamp in a header, a section, the
 resources). Every one of them is stripped: no symbol table, no debug sections.
 
@@ -94,9 +94,12 @@ def main():
     source, work = os.path.abspath(opts.source), os.path.abspath(opts.work)
     if os.path.exists(work):
         shutil.rmtree(work)
-    # Paths of different lengths, so that a build path left in an object shows.
-    folders = [os.path.join(work, "a", "src"),
-               os.path.join(work, "second-build-in-a-longer-folder", "DVInstall")]
+    # Paths of different lengths, so that a build path left in an object shows. The
+    # build in dist/ is one independent build already: one more is all a comparison
+    # needs.
+    folders = [os.path.join(work, "second-build-in-a-longer-folder", "DVInstall")]
+    if not opts.dist:
+        folders.insert(0, os.path.join(work, "a", "src"))
     results = []
     t0 = time.monotonic()
     with open(os.path.join(work + ".log"), "w") as log:
@@ -112,7 +115,7 @@ def main():
                   flush=True)
     errors, checked = [], 0
     for _, exe in TARGETS:
-        pairs = [("build 2", results[1][exe])]
+        pairs = [("build 2", results[1][exe])] if len(results) > 1 else []
         if opts.dist:
             pairs.append(("dist", os.path.join(opts.dist, exe)))
         for label, other in pairs:
