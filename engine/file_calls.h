@@ -43,6 +43,8 @@ enum class Point {
                     // (is it still that file?) comes later
   kWorkerRecheck,   // the worker is about to judge the directory the pages or the
                     // command line chose once more, before its first step
+  kTargetJudged,    // the worker judged a directory that does not exist yet; it is
+                    // not made yet
   kTargetHeld,      // the worker judged the directory and holds it; no step has run
   kPayloadChecked,  // a payload file's folder was found still the judged one; the
                     // file is not created yet
@@ -54,6 +56,7 @@ enum class Point {
                     // link file is not made yet
   kLibraryChecked,  // a library the install wrote is held and found its bytes; it is
                     // not loaded yet
+  kTempHeld,        // TEMP is held and judged; the reporter's copy is not made yet
 };
 void Checkpoint(Point point);
 

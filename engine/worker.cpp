@@ -336,30 +336,61 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
 // made (never what a link now puts in its place), deleted through its own handle;
 // what it replaced stays replaced. The files of a run that wrote them are left
 // where the path no longer leads to them.
+void TakeBackEntry(const wchar_t* path, const FileIdentity& identity, bool folder) {
+  HANDLE entry = fileio::Open(path, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (entry == INVALID_HANDLE_VALUE) return;
+  FileIdentity now = {};
+  if (IdentifyFile(entry, now) && IsEntryItself(entry, path)) {
+    if (folder) now.size = identity.size;
+    if (SameIdentity(now, identity) && !fileio::DeleteOnClose(entry)) {
+      // Held by another program without sharing its deletion: it stays.
+    }
+  }
+  CloseHandle(entry);
+}
+
+// The folders this run made, deepest first; a folder that still holds something stays.
+void TakeBackFolders(const MadeFolders& made) {
+  for (int i = made.count - 1; i >= 0; --i) TakeBackEntry(made.path[i].c_str(), made.identity[i], true);
+}
+
 void TakeBackMade(const InstallDirs& dirs, const PayloadReport& report, const MadeFolders& made) {
   ListView list = View(kManifest.payloadList);
-  auto takeBack = [](const wchar_t* path, const FileIdentity& identity, bool folder) {
-    HANDLE entry = fileio::Open(path, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
-    if (entry == INVALID_HANDLE_VALUE) return;
-    FileIdentity now = {};
-    if (IdentifyFile(entry, now) && IsEntryItself(entry, path)) {
-      if (folder) now.size = identity.size;
-      if (SameIdentity(now, identity) && !fileio::DeleteOnClose(entry)) {
-        // Held by another program without sharing its deletion: it stays.
-      }
-    }
-    CloseHandle(entry);
-  };
   for (int i = 0; i < list.count; ++i) {
     if (report.error[i] != ERROR_SUCCESS || !report.created[i]) continue;
     PathA narrow;
     PathW path;
     if (JoinPath(narrow, dirs.slashed.c_str(), list.records[i]) && GbkToWide(narrow.c_str(), path))
-      takeBack(path.c_str(), report.written[i], false);
+      TakeBackEntry(path.c_str(), report.written[i], false);
   }
-  // Deepest first; a folder that still holds something stays.
-  for (int i = made.count - 1; i >= 0; --i) takeBack(made.path[i].c_str(), made.identity[i], true);
+  TakeBackFolders(made);
+}
+
+// A directory that did not exist when it was judged is made now and held as itself,
+// before anything reads or deletes below its name: whatever another user puts at
+// the name in between (a link to another install's folder, made by a program
+// watching the parent folder) is never followed. A link found there is not held,
+// and the directory counts as changed. The folders made are recorded for taking
+// back. A directory that cannot be made is the payload step's to try again and to
+// log, as it always was; a plain file at the name stays the payload step's too.
+void MakeAndHold(const InstallDirs& dirs, DirectoryPins& pins, JudgedDir& judged,
+                 MadeFolders& made) {
+  PathW chain;  // the directory and a separator: the chain makes the directory itself
+  if (!chain.assign(dirs.wide) || !chain.append(L'\\')) return;
+  PathW missing[16];
+  const int missingCount =
+      MissingFolders(chain, RootLength(chain.c_str()), chain.length() - 1, missing);
+  fileio::Checkpoint(fileio::Point::kTargetJudged);
+  if (!CreateDirectoryChain(chain.c_str())) {
+    // "\" separators: nothing logged here (see above).
+  }
+  pins.Pin(dirs.wide.c_str());
+  const DWORD attributes = GetFileAttributesW(dirs.wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    judged.HoldItself(dirs.wide.c_str());
+  RecordMade(made, missing, missingCount);
 }
 
 void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
@@ -496,10 +527,14 @@ InstallResult RunInstall(const InstallRequest& request) {
   DirectoryPins pins;
   pins.Pin(dirs.wide.c_str());
   JudgedDir judged;
-  judged.HoldExisting(dirs.wide.c_str());
+  static MadeFolders made;  // one install per process; kept off the thread's stack
+  made.count = 0;
+  if (!judged.HoldExisting(dirs.wide.c_str())) MakeAndHold(dirs, pins, judged, made);
   fileio::Checkpoint(fileio::Point::kTargetHeld);
   if (!judged.Still()) {
-    // Nothing was written: the directory is refused as a link would have been.
+    // Nothing was written: the directory is refused as a link would have been,
+    // and a directory this run made for it is taken back.
+    TakeBackFolders(made);
     InstallLog().Write(LogLine::kTargetChanged, dirs.wide.c_str());
     result.outcome = InstallOutcome::kTargetRefused;
     return result;
@@ -509,8 +544,6 @@ InstallResult RunInstall(const InstallRequest& request) {
   RemovePreviousDesktopLinks(dirs);
   RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
   if (previousInstall) ApplyRemovalList(dirs, judged);
-  static MadeFolders made;  // one install per process; kept off the thread's stack
-  made.count = 0;
 #if DV_COMPRESSED_PAYLOAD
   // Decoding starts before the wait: the first frames are ready when the first
   // file is created, and the wait is the same.
@@ -552,7 +585,7 @@ InstallResult RunInstall(const InstallRequest& request) {
   // judged one: a name that leads elsewhere is never registered, linked or run.
   if (judged.Still()) CreateStartMenuShortcuts(dirs);
   if (judged.Still()) WriteRegistration(dirs, request.autorun);
-  if (judged.Still()) WriteSalesIdentifier(dirs.wideAsGiven.c_str());
+  if (judged.Still()) WriteSalesIdentifier(dirs.wideAsGiven.c_str(), judged.handle(), judged);
   if (request.silent) {
     if (judged.Still()) CreateDesktopAndTaskbarShortcuts(dirs);
   } else if (request.createShortcuts && request.interactive != 0) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
 
 #include "base/text.h"
 #include "engine/file_calls.h"
@@ -10,7 +11,9 @@
 #include "engine/install_log.h"
 #include "engine/package_check.h"
 #include "engine/programs/held_file.h"
+#include "engine/nt_calls.h"
 #include "engine/target/final_path.h"
+#include "engine/target/judged_dir.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -48,6 +51,30 @@ bool ReporterIntact() {
   return intact;
 }
 
+// A new file "Ver<hex>.tmp" below the held TEMP folder, as GetTempFileName names
+// one, made by a create that fails on a name taken (never an existing file): its
+// handle, open for writing, and its path (folder as TEMP names it) in `path`.
+HANDLE CreateReporterCopy(HANDLE folder, const wchar_t* tempDir, PathW& path) {
+  unsigned unique = (GetTickCount() ^ (GetCurrentProcessId() << 4)) & 0xFFFF;
+  for (unsigned tries = 0; tries < 0x10000; ++tries, unique = (unique + 1) & 0xFFFF) {
+    if (unique == 0) continue;
+    wchar_t name[16];  // "Ver" and at most four hex digits, ".tmp"
+    _snwprintf(name, 15, L"Ver%X.tmp", unique);
+    name[15] = 0;
+    HANDLE file = fileio::OpenBelow(folder, name, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ, nt::kCreate, nt::kNotDirectory, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      if (path.assign(tempDir) && path.append(name)) return file;
+      fileio::DeleteOnClose(file);
+      CloseHandle(file);
+      return INVALID_HANDLE_VALUE;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 bool ReportUsageEvent(const char* eventText) {
@@ -57,22 +84,30 @@ bool ReportUsageEvent(const char* eventText) {
   wchar_t tempDir[PathW::kCapacity] = L"";  // API out-buffer
   DWORD n = GetTempPathW(static_cast<DWORD>(PathW::kCapacity), tempDir);
   if (n == 0 || n >= PathW::kCapacity) return true;
-  // A TEMP that leads into the Windows directory (a junction to System32, say)
-  // would have the elevated installer create and run a file there. Only the
-  // Windows directory's own Temp folder, the TEMP of services, is taken.
-  if (PlaceInWindowsDir(tempDir) == WindowsPlace::kInside) {
+  // TEMP is held open, judged where the held folder really is, and the copy made
+  // below that handle: TEMP is the user's, and a TEMP renamed and replaced by a
+  // link (to System32, say) after it was judged receives nothing. A TEMP that
+  // leads into the Windows directory would have the elevated installer create and
+  // run a file there; only the Windows directory's own Temp folder, the TEMP of
+  // services, is taken. No TEMP folder: nothing is reported.
+  JudgedDir temp;
+  PathW real;
+  if (!temp.HoldExisting(tempDir) || !HandleFinalPath(temp.handle(), real)) return true;
+  if (PlaceInWindowsDir(real.c_str()) == WindowsPlace::kInside) {
     HoldLogLine(LogLine::kUsageEventSkipped, tempDir);
     return true;
   }
-  wchar_t copyPath[MAX_PATH] = L"";  // API out-buffer: GetTempFileNameW writes MAX_PATH
-  if (!GetTempFileNameW(tempDir, L"Ver", 0, copyPath)) return true;
-  WriteResourceToFile(kReporterId, L"EXE", copyPath, nullptr);
-  fileio::Move(copyPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  fileio::Checkpoint(fileio::Point::kTempHeld);
+  PathW copyPath;
+  HANDLE copy = CreateReporterCopy(temp.handle(), tempDir, copyPath);
+  if (copy == INVALID_HANDLE_VALUE) return true;
+  WriteResourceInto(copy, kReporterId, L"EXE", nullptr);
+  fileio::Move(copyPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   // A temporary folder so long that the command line would not fit 259 bytes
   // reports nothing; the copy stays registered for deletion at restart.
   PathA narrowPath;
   FixedStr<260> command;
-  if (!NarrowCommandPath(copyPath, narrowPath) || !command.append('"') ||
+  if (!NarrowCommandPath(copyPath.c_str(), narrowPath) || !command.append('"') ||
       !command.append(narrowPath) || !command.append("\" ") || !command.append(eventText))
     return true;
   // Another program of the user's can replace the copy between the write and
@@ -80,7 +115,7 @@ bool ReportUsageEvent(const char* eventText) {
   // until the process has started.
   FixedWStr<260> commandW;
   if (!GbkToWide(command.c_str(), commandW)) return true;
-  if (!RunWrittenProgram(copyPath, kReporterId, L"EXE", commandW.c_str(), 1000))
-    InstallLog().Write(LogLine::kNotAsWritten, copyPath);
+  if (!RunWrittenProgram(copyPath.c_str(), kReporterId, L"EXE", commandW.c_str(), 1000))
+    InstallLog().Write(LogLine::kNotAsWritten, copyPath.c_str());
   return true;
 }

@@ -1,7 +1,6 @@
 #include "engine/steps/sales_id.h"
 
 #include <windows.h>
-#include <share.h>
 
 #include <cstdio>
 
@@ -9,7 +8,9 @@
 #include "base/text.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
+#include "engine/nt_calls.h"
 #include "engine/programs/held_file.h"
+#include "engine/target/judged_dir.h"
 #include "engine/install_log.h"
 #include "engine/target/path_logic.h"
 #include "manifest/manifest.h"
@@ -33,7 +34,24 @@ HMODULE LoadEncoderLibrary(const wchar_t* path) {
 }
 }  // namespace
 
-bool WriteSalesIdentifier(const wchar_t* dir) {
+namespace {
+
+constexpr DWORD kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The encoder's text as the C runtime's text mode writes it: each "\n" as "\r\n".
+bool WriteText(HANDLE file, const char* text, int length) {
+  char out[1000];  // twice the encoder's 500-byte out-buffer
+  int n = 0;
+  for (int i = 0; i < length && i < 500; ++i) {
+    if (text[i] == '\n') out[n++] = '\r';
+    out[n++] = text[i];
+  }
+  return fileio::WriteWhole(file, out, static_cast<DWORD>(n));
+}
+
+}  // namespace
+
+bool WriteSalesIdentifier(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
   char modulePath[MAX_PATH + 1] = "";  // API out-buffer
   DWORD n = GetModuleFileNameA(nullptr, modulePath, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return false;
@@ -41,17 +59,27 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
   if (!ExtractSalesIdentifier(modulePath, id)) return false;
 
   PathW config, library, output;
-  if (!config.assign(dir) || !config.append(L"\\config")) return false;
-  DWORD attributes = GetFileAttributesW(config.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    fileio::MakeDirectory(config.c_str());
-  if (!library.assign(dir) || !library.append(L"\\tagcode.dll")) return false;
+  if (!config.assign(dir) || !config.append(L"\\config") || !output.assign(config) ||
+      !output.append(L"\\subSalesID.txt") || !library.assign(dir) ||
+      !library.append(L"\\tagcode.dll"))
+    return false;
+  // config\ below the held directory, its own entry (not a link), then held itself.
+  HANDLE made = fileio::OpenBelow(held, L"config", FILE_READ_ATTRIBUTES, kAllSharing,
+                                  nt::kOpenOrCreate, nt::kDirectory | nt::kLinkItself, nullptr);
+  const bool own = made != INVALID_HANDLE_VALUE && IsEntryBelow(made, held, L"config");
+  if (made != INVALID_HANDLE_VALUE) CloseHandle(made);
+  JudgedDir folder;
+  if (!own || !guard.Still() || !folder.HoldItself(config.c_str())) {
+    InstallLog().Write(LogLine::kSalesIdNotWritten, output.c_str());
+    return false;
+  }
   // Loaded by full path from the target directory, and only as the payload's
   // own bytes, held from the check until it is loaded: code of anybody else's
   // would run inside the elevated installer. It stays loaded.
   WORD libraryId = 0;
-  HeldFile held;
-  if (!PayloadResourceId("tagcode.dll", libraryId) || !held.Hold(library.c_str(), libraryId, L"IDV")) {
+  HeldFile heldLibrary;
+  if (!PayloadResourceId("tagcode.dll", libraryId) ||
+      !heldLibrary.Hold(library.c_str(), libraryId, L"IDV")) {
     InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
     return false;
   }
@@ -63,7 +91,7 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
   // lets a writer past the hold (Wine, for a program outside it) may have had the
   // library's bytes changed between the check and the load. Its code is then
   // never called.
-  if (tagcode && !held.BytesStill()) {
+  if (tagcode && !heldLibrary.BytesStill()) {
     FreeLibrary(tagcode);
     InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
     return false;
@@ -79,13 +107,21 @@ bool WriteSalesIdentifier(const wchar_t* dir) {
     InstallLog().Write(LogLine::kSalesIdNotWritten, library.c_str());
     return false;
   }
-  if (!output.assign(config) || !output.append(L"\\subSalesID.txt")) return false;
-  // A new file, never written through a link standing at its path.
-  if (InspectEntry(output.c_str()) != EntryKind::kMissing && !DeleteEntry(output.c_str()))
+  // A new file below the held folder, never written through a link at its name.
+  bool created = false;
+  HANDLE file = CreateNewFileBelow(folder.handle(), L"subSalesID.txt", output.c_str(), folder,
+                                   created);
+  if (file == INVALID_HANDLE_VALUE) {
+    InstallLog().Write(LogLine::kSalesIdNotWritten, output.c_str());
     return false;
-  FILE* file = _wfsopen(output.c_str(), L"wt", _SH_DENYNO);
-  if (file && buffer[0] != 0 && length > 0)
-    std::fwrite(buffer, 1, static_cast<size_t>(length < 500 ? length : 500), file);
-  if (file) std::fclose(file);
-  return true;
+  }
+  // The encoder's bytes as the runtime's text mode wrote them; none when it gave none.
+  bool ok = buffer[0] == 0 || length <= 0 || WriteText(file, buffer, length);
+  // Where the folder's name no longer leads to the folder written (swapped since its
+  // check), the file does not stay there.
+  if (!folder.Still() || !guard.Still()) ok = false;
+  if (!ok) fileio::DeleteOnClose(file);
+  CloseHandle(file);
+  if (!ok) InstallLog().Write(LogLine::kSalesIdNotWritten, output.c_str());
+  return ok;
 }

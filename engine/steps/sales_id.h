@@ -2,6 +2,13 @@
 // encoded by the payload's tagcode.dll.
 #pragma once
 
-// False when nothing was written (no identifier in the name, the library not as
-// written or not loadable: install.log says which).
-bool WriteSalesIdentifier(const wchar_t* dir);
+#include <windows.h>
+
+#include "engine/file_ops.h"
+
+// config\ is made (or opened) below `held`, the install directory `dir` held open,
+// found to be its own entry and held itself; the file is made below that handle,
+// never by name: a config\ swapped for a link after its check receives nothing.
+// False when nothing was written (no identifier in the name, the folder not its
+// own, the library not as written or not loadable: install.log says which).
+bool WriteSalesIdentifier(const wchar_t* dir, HANDLE held, PlaceGuard& guard);

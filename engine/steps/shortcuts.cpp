@@ -13,6 +13,7 @@
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
+#include "engine/nt_calls.h"
 #include "engine/target/install_dirs.h"
 #include "engine/target/judged_dir.h"
 #include "engine/target/path_logic.h"
@@ -62,6 +63,34 @@ DWORD WindowsMajorVersion() {
 
 bool FileExists(const wchar_t* path) {
   return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// An old link file deleted through a handle opened below its folder, the folder held
+// as itself first: a folder swapped for a link since it was checked (a user's
+// pinned-taskbar folder made a link to a folder of an administrator's) sends the
+// delete nowhere. A link standing at the file's name is left to the new link's
+// write, which never writes through it.
+void DeleteLinkFile(const wchar_t* path) {
+  PathW folder;
+  const wchar_t* slash = wcsrchr(path, L'\\');
+  JudgedDir held;
+  if (!slash || !folder.assign(path, static_cast<size_t>(slash - path)) ||
+      !held.HoldItself(folder.c_str()))
+    return;
+  HANDLE entry = fileio::OpenBelow(held.handle(), slash + 1, DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nt::kOpen, nt::kLinkItself | nt::kNotDirectory, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return;
+  if (IsEntryBelow(entry, held.handle(), slash + 1) && fileio::DeleteOnClose(entry) &&
+      !held.Still()) {
+    // The folder's name leads elsewhere now: the delete is taken back (Wine deletes
+    // by the name the handle was opened with).
+    FILE_DISPOSITION_INFO keep = {FALSE};
+    if (!fileio::SetInformation(entry, FileDispositionInfo, &keep, sizeof(keep))) {
+      // Taking the delete back fails only for a handle without DELETE access.
+    }
+  }
+  CloseHandle(entry);
 }
 
 }  // namespace
@@ -200,11 +229,11 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
     if (quickReal && FileExists(quickLink.c_str())) {
       if (InspectEntry(quickLink.c_str()) == EntryKind::kPlain)
         InvokeVerb(L"taskbarunpin", quickLink.c_str());
-      DeleteEntry(quickLink.c_str());
+      DeleteLinkFile(quickLink.c_str());
       if (pinnedReal && FileExists(pinned.c_str())) {
         if (InspectEntry(pinned.c_str()) == EntryKind::kPlain)
           InvokeVerb(L"taskbarunpin", pinned.c_str());
-        DeleteEntry(pinned.c_str());
+        DeleteLinkFile(pinned.c_str());
       }
     }
     if (quickReal) {
@@ -213,7 +242,7 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
         InvokeVerb(L"taskbarpin", quickLink.c_str());
     }
     if (pinnedReal) {
-      DeleteEntry(pinned.c_str());
+      DeleteLinkFile(pinned.c_str());
       CreateShortcut(target.c_str(), pinned.c_str());
     }
   }
@@ -224,7 +253,7 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
   PathW desktopLink;
   if (!desktop.empty() && Join(desktopLink, {desktop.c_str(), L"\\", linkName.c_str()}) &&
       InRealFolder(desktop, desktopLink)) {
-    DeleteEntry(desktopLink.c_str());
+    DeleteLinkFile(desktopLink.c_str());
     CreateShortcut(target.c_str(), desktopLink.c_str());
   }
   if (SUCCEEDED(init)) CoUninitialize();

@@ -63,8 +63,9 @@ struct Rule {
 
 constexpr const wchar_t* kPointNames[] = {
     L"delete-checked",  L"replace-aside",   L"run-checked",     L"payload-written",
-    L"worker-recheck",  L"target-held",     L"payload-checked", L"replace-checked",
-    L"steps-checked",   L"link-folder-held", L"library-checked"};
+    L"worker-recheck",  L"target-judged",   L"target-held",     L"payload-checked",
+    L"replace-checked", L"steps-checked",   L"link-folder-held", L"library-checked",
+    L"temp-held"};
 
 constexpr int kMaxRules = 16;
 Rule rules[kMaxRules];

@@ -55,6 +55,16 @@ def swap(p):
     os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(target)), target)
 
 
+def link_absent(p):
+    """The directory does not exist: its name is linked to the other folder (a user
+    program watching the parent folder can do it the moment the installer looked)."""
+    target = p.unix(D)
+    if os.path.lexists(target):
+        # Made by the installer since it looked: renamed away as in swap().
+        os.rename(target, p.unix(AWAY))
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(target)), target)
+
+
 def swapped(point, nth, exit_code, earlier):
     def expect(p):
         s = machine.State()
@@ -77,25 +87,41 @@ def swapped(point, nth, exit_code, earlier):
 
 def row(name, point, nth, exit_code, earlier):
     setup = [victim_setup]
-    if earlier:
+    act = swap
+    if earlier == ABSENT_DIR:
+        # Only the folder above exists; the other folder holds an install's data.
+        setup.insert(0, plant(("mkdir", D.rsplit("\\", 1)[0])))
+        act, earlier = link_absent, False
+    elif earlier:
         setup.insert(0, earlier_install(["/s", "x", D, "0"]))
     else:
         # A plain empty folder the user made is enough to swap.
         setup.insert(0, plant(("mkdir", D)))
     # Counted from the worker's hold on: the reporter's copy and the earlier links
     # are deleted before the removal list.
-    after = "" if point in ("worker-recheck", "target-held") else "|after:target-held"
+    after = ("" if point in ("worker-recheck", "target-judged", "target-held")
+             else "|after:target-held")
     env = faults(f"at|{point}|{nth}|handshake:{HANDSHAKE}{after}")
     return Scenario(name, ARGS, swapped(point, nth, exit_code, earlier), setup=setup, env=env,
-                    installer=FAULTS_INSTALLER, action=handshaking(ARGS, env, swap))
+                    installer=FAULTS_INSTALLER, action=handshaking(ARGS, env, act))
 
 
 def victim_setup(p, ctx):
     victim(ctx.build)(p, ctx)
 
 
+# The directory does not exist when the worker judges it (the "earlier" column).
+ABSENT_DIR = "absent"
+
 # The moments: (what the row shows, the point, its passing, exit code, earlier install).
 MOMENTS = [
+    # A directory that did not exist is made and held before anything reads or
+    # deletes below its name: the other folder's uninstall.dat never makes its
+    # data a removal list's.
+    ("while absent, right after the worker judged it: refused, the other folder whole",
+     "target-judged", 1, ExitCode.kTargetRefused, ABSENT_DIR),
+    ("right after the worker made and held it: refused, the other folder whole",
+     "target-held", 1, ExitCode.kTargetRefused, ABSENT_DIR),
     # Before the worker's own judgement: a link that leads elsewhere, refused as such.
     ("before the worker judged it: refused as a link", "worker-recheck", 1,
      ExitCode.kTargetRefused, False),
@@ -145,6 +171,93 @@ def expect_pinned_swapped(p):
     return s
 
 
+def expect_pinned_swapped_before_delete(p):
+    # Swapped while the quick-launch link is made, before the old pinned link is
+    # deleted: the delete acts below the pinned folder held as itself, which the
+    # swap made a link: the other folder's file of the link's name stays, and no
+    # link is written behind the link.
+    s = product.installed(p, p.rig.build, D, client=False)
+    link_name = product.SHORTCUT_NAME + ".lnk"
+    files = dict(victim_files(p.rig.build))
+    files[link_name] = ADMIN_LINK
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    s.links.pop(pinned_folder(p) + "\\" + link_name)
+    s.file(pinned_folder(p) + ".away\\" + link_name, machine.ABSENT)
+    s.fired = [("at", 4, "link-folder-held")]
+    return s
+
+
+ADMIN_LINK = b"an administrator's file of the link's name"
+PINNED_EARLY_ENV = faults(f"at|link-folder-held|4|handshake:{HANDSHAKE}")
+
+
+# --- the sales identifier's folder swapped after its check -------------------------
+
+def swap_config(p):
+    """The install's config\\ folder renamed away, a link to the other folder in its
+    place (on Windows, to System32), after the folder was checked and held."""
+    folder = p.unix(D + r"\config")
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+
+
+def expect_config_swapped(p):
+    # The identifier's file is made below the held folder, never behind the link;
+    # the folder's name no longer leads there, so it is not kept and is logged (Wine
+    # deletes by the name the handle was opened with, which now leads behind the
+    # link: under Wine the file stays in the folder renamed away). The
+    # payload's config\ files are no longer where their names lead: incomplete.
+    s = machine.State()
+    s.exit = ExitCode.kPayloadIncomplete
+    files = victim_files(p.rig.build)
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    s.file(r"C:\Windows\install.log",
+           ("lines", [f"sales identifier not written: {D}\\config\\subSalesID.txt"]))
+    s.journal_closed = False
+    s.rule("client", product.is_client(D), 0)
+    s.fired = [("at", 1, "library-checked")]
+    return s
+
+
+# --- TEMP swapped after it was judged ---------------------------------------------
+
+MY_TEMP = r"C:\MyTemp"
+SYSTEM32 = r"C:\windows\system32"
+
+
+def temp_is_mine(p, ctx):
+    p.probe([("mkdir", MY_TEMP), ("setsz", 64, "HKCU", "Environment", "TEMP", MY_TEMP),
+             ("setsz", 64, "HKCU", "Environment", "TMP", MY_TEMP)])
+
+
+def swap_temp(p):
+    """The user's TEMP renamed away and replaced by a link to System32, the moment
+    the installer judged it (about 16 ms before the copy is made)."""
+    folder = p.unix(MY_TEMP)
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(SYSTEM32), os.path.dirname(folder)), folder)
+
+
+def expect_temp_swapped(p):
+    # The copy is made below the TEMP folder held when it was judged (now renamed
+    # away), never in System32; started by its name, which now leads into System32
+    # where it is not, it does not run. The install itself goes on.
+    s = product.installed(p, p.rig.build, D, client=False)
+    s.rule("startinstall", product.is_reporter(p.facts), 0)
+    s.reporter_copies = None
+    s.listings[SYSTEM32 + r"\Ver*.tmp"] = []
+    s.fired = [("at", 1, "temp-held")]
+    return s
+
+
+TEMP_ARGS = ["/s", "x", D, "0"]
+TEMP_ENV = faults(f"at|temp-held|1|handshake:{HANDSHAKE}")
+
+CONFIG_ARGS = ["/s", "x", D, "0"]
+CONFIG_ENV = faults(f"at|library-checked|1|handshake:{HANDSHAKE}")
+
 PINNED_ARGS = ["/s", "x", D, "0"]
 PINNED_ENV = faults(f"at|link-folder-held|5|handshake:{HANDSHAKE}")
 
@@ -154,6 +267,21 @@ SCENARIOS = [row(f"swapped {what}", point, nth, code, earlier)
              "made in the folder checked", PINNED_ARGS, expect_pinned_swapped,
              setup=[victim_setup], env=PINNED_ENV, installer=FAULTS_INSTALLER,
              action=handshaking(PINNED_ARGS, PINNED_ENV, swap_pinned)),
+    Scenario("the pinned-taskbar folder swapped for a link before the old link's delete: "
+             "nothing deleted or written behind it", PINNED_ARGS,
+             expect_pinned_swapped_before_delete,
+             setup=[victim_setup, plant(write_file(VICTIM + "\\" + product.SHORTCUT_NAME + ".lnk",
+                                                   ADMIN_LINK))],
+             env=PINNED_EARLY_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(PINNED_ARGS, PINNED_EARLY_ENV, swap_pinned)),
+    Scenario("TEMP swapped for a link to System32 right after it was judged: no copy made or "
+             "run there", TEMP_ARGS, expect_temp_swapped, setup=[temp_is_mine], env=TEMP_ENV,
+             installer=FAULTS_INSTALLER, own_files=True,
+             action=handshaking(TEMP_ARGS, TEMP_ENV, swap_temp)),
+    Scenario("config\\ swapped for a link after its check, before the sales identifier: "
+             "nothing behind the link", CONFIG_ARGS, expect_config_swapped,
+             setup=[victim_setup], env=CONFIG_ENV, installer=FAULTS_INSTALLER,
+             exe="setup+ABC.exe", action=handshaking(CONFIG_ARGS, CONFIG_ENV, swap_config)),
 ]
 
 if __name__ == "__main__":
