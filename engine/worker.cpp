@@ -533,9 +533,11 @@ InstallResult RunInstall(const InstallRequest& request) {
   fileio::Checkpoint(fileio::Point::kTargetHeld);
   if (!judged.Still()) {
     // Nothing was written: the directory is refused as a link would have been,
-    // and a directory this run made for it is taken back.
+    // and a directory this run made for it is taken back. The log holds this run's
+    // lines only: started afresh, as the uninstall data step would have.
     TakeBackFolders(made);
-    InstallLog().Write(LogLine::kTargetChanged, dirs.wide.c_str());
+    InstallLog(InstallLog::kStartAfresh).Write(LogLine::kTargetChanged, dirs.wide.c_str());
+    WriteHeldLogLines();
     result.outcome = InstallOutcome::kTargetRefused;
     return result;
   }

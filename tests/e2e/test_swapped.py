@@ -72,7 +72,10 @@ def swapped(point, nth, exit_code, earlier):
         files = victim_files(p.rig.build)
         s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
                             for rel, data in files.items()}, True)
-        if point != "worker-recheck":
+        if point in STOPPED_AT_START:
+            # Started afresh: this run's line only, the earlier run's gone.
+            s.file(r"C:\Windows\install.log", (CHANGED_LINE + "\r\n").encode("gbk"))
+        elif point != "worker-recheck":
             s.file(r"C:\Windows\install.log", ("lines", [CHANGED_LINE]))
         # Whatever an earlier install registered, nothing names the swapped directory's
         # new contents: no client run, no link or event from this run.
@@ -99,6 +102,8 @@ def row(name, point, nth, exit_code, earlier):
         setup.insert(0, plant(("mkdir", D)))
     # Counted from the worker's hold on: the reporter's copy and the earlier links
     # are deleted before the removal list.
+    if point in STOPPED_AT_START:
+        setup.append(plant(write_file(r"C:\Windows\install.log", b"an earlier run's line\r\n")))
     after = ("" if point in ("worker-recheck", "target-judged", "target-held")
              else "|after:target-held")
     env = faults(f"at|{point}|{nth}|handshake:{HANDSHAKE}{after}")
@@ -109,6 +114,9 @@ def row(name, point, nth, exit_code, earlier):
 def victim_setup(p, ctx):
     victim(ctx.build)(p, ctx)
 
+
+# Where the install stops before any step, with install.log holding that line only.
+STOPPED_AT_START = ("target-judged", "target-held")
 
 # The directory does not exist when the worker judges it (the "earlier" column).
 ABSENT_DIR = "absent"
