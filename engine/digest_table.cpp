@@ -109,3 +109,8 @@ bool NumberedType(const char* type, uint32_t& number) {
   number = value;
   return true;
 }
+
+bool IsFileEntry(const DigestEntry& entry) {
+  return entry.id == 0 && entry.type[0] == 'F' && entry.type[1] == 'I' && entry.type[2] == 'L' &&
+         entry.type[3] == 'E' && entry.type[4] == 0;
+}

@@ -9,6 +9,10 @@
 //     numbered type as "#<number>"), resource id (4), size in bytes (4), CRC-32 of
 //     the bytes as stored (4), zero (4)
 //   CRC-32 of every byte before it (4)
+// One entry is not a resource: type "FILE", id 0, the size of the installer's file as
+// linked and the CRC-32 of all its bytes but three ranges: the optional header's
+// CheckSum and the certificate table's directory entry (what signing writes into the
+// file) and the table's own bytes (tools/seal_digests.py writes it after the link).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +53,9 @@ enum class DigestTableVerdict {
 // its bytes.
 [[nodiscard]] bool ReadDigestEntry(const unsigned char* table, size_t size, uint32_t index,
                                    DigestEntry& entry);
+
+// The whole file's entry ("FILE", id 0).
+[[nodiscard]] bool IsFileEntry(const DigestEntry& entry);
 
 // A table entry's type as a resource function takes it: "#5" is the numbered type 5
 // (true, number set), any other text a named type (false).

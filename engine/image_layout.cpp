@@ -41,3 +41,24 @@ bool ImageRangeFileOffset(const unsigned char* headers, size_t headersSize, uint
   }
   return false;
 }
+
+bool SignedFieldOffsets(const unsigned char* headers, size_t headersSize, uint32_t& checksum,
+                        uint32_t& certificateEntry) {
+  checksum = certificateEntry = 0;
+  if (!headers || headersSize < 0x40 || headers[0] != 'M' || headers[1] != 'Z') return false;
+  const uint64_t pe = Le32(headers + 0x3C);
+  const uint64_t opt = pe + 4 + kCoffHeaderSize;
+  if (opt + 2 > headersSize || headers[pe] != 'P' || headers[pe + 1] != 'E' || headers[pe + 2] ||
+      headers[pe + 3])
+    return false;
+  const uint32_t magic = Le16(headers + opt);
+  if (magic != 0x10B && magic != 0x20B) return false;
+  // The data directories follow the optional header's fixed part; the certificate
+  // table is the fifth.
+  const uint64_t directories = opt + (magic == 0x20B ? 112 : 96);
+  const uint64_t entry = directories + 8 * 4;
+  if (entry + 8 > headersSize || Le32(headers + directories - 4) < 5) return false;
+  checksum = static_cast<uint32_t>(opt + 64);
+  certificateEntry = static_cast<uint32_t>(entry);
+  return true;
+}

@@ -6,6 +6,7 @@
 
 #include "engine/digest_table.h"
 #include "engine/file_calls.h"
+#include "engine/image_layout.h"
 #include "engine/image_source.h"
 #include "engine/install_log.h"
 #include "manifest/manifest.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr wchar_t kTableType[] = L"DIGESTS";
 constexpr WORD kTableId = 1;
 constexpr DWORD kNameCapacity = 1024;
+// The first page of a loaded image holds its headers and section table.
+constexpr size_t kHeaderPage = 4096;
 // The table of an installer with tens of thousands of files still fits.
 constexpr DWORD kTableCapacity = 4u << 20;
 
@@ -119,10 +122,11 @@ bool FindBytes(const wchar_t* type, WORD id, const void*& bytes, DWORD& size) {
 }
 
 // The table, read from the file into `table` (VirtualAlloc'd, freed by the caller).
-PackageState ReadTable(Reader& reader, unsigned char*& table, DWORD& size, DWORD& error) {
+PackageState ReadTable(Reader& reader, unsigned char*& table, DWORD& size, uint32_t& offset,
+                       DWORD& error) {
   table = nullptr;
   const void* bytes = nullptr;
-  uint32_t offset = 0;
+  offset = 0;
   if (!FindBytes(kTableType, kTableId, bytes, size) || size > kTableCapacity ||
       !ImageFileOffset(bytes, size, offset))
     return PackageState::kDamaged;
@@ -207,8 +211,90 @@ void SetEntryDamaged(PackageVerdict& out, PackageState state, const unsigned cha
 // The table's entries (all, or the one of `type`/`id`) against their resources: each
 // found where the table says, then read in the order the file stores them. The first
 // that differs is the verdict.
-void CheckEntries(Reader& reader, const unsigned char* table, DWORD size, const wchar_t* onlyType,
-                  WORD onlyId, PackageVerdict& out) {
+// Bytes of the file the whole file's digest leaves out, in ascending order.
+struct Excluded {
+  uint64_t start;
+  uint64_t end;
+};
+
+// Folds the `length` bytes at `bytes` (file offset `base`) into crc, but those in
+// the excluded ranges (ascending, not overlapping).
+uint32_t FoldExcept(uint32_t crc, const unsigned char* bytes, uint64_t base, uint64_t length,
+                    const Excluded* excluded, int count) {
+  uint64_t at = base;
+  const uint64_t end = base + length;
+  for (int i = 0; i < count && at < end; ++i) {
+    if (excluded[i].end <= at || excluded[i].start >= end) continue;
+    if (excluded[i].start > at) crc = Crc32(crc, bytes + (at - base), excluded[i].start - at);
+    at = excluded[i].end;
+  }
+  if (at < end) crc = Crc32(crc, bytes + (at - base), end - at);
+  return crc;
+}
+
+// The whole file, read once from its first byte to the length the table records:
+// its digest (but the fields signing writes and the table itself), and each
+// resource's digest from the same chunks as they pass. The first resource that
+// differs is the verdict; bytes elsewhere that differ (code, read-only data, headers,
+// the section table) make the verdict "installer file".
+void CheckWholeFile(Reader& reader, const Place* places, uint32_t n, const DigestEntry& file,
+                    uint32_t tableOffset, DWORD tableSize, const unsigned char* table,
+                    PackageVerdict& out) {
+  uint32_t checksum = 0, certificateEntry = 0;
+  LARGE_INTEGER length = {};
+  if (!SignedFieldOffsets(reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr)),
+                          kHeaderPage, checksum, certificateEntry) ||
+      !GetFileSizeEx(reader.file, &length) || static_cast<uint64_t>(length.QuadPart) < file.size) {
+    SetDamaged(out, PackageState::kDamaged, "installer file");
+    return;
+  }
+  Excluded excluded[3] = {{checksum, checksum + 4ull},
+                          {certificateEntry, certificateEntry + 8ull},
+                          {tableOffset, tableOffset + static_cast<uint64_t>(tableSize)}};
+  std::sort(excluded, excluded + 3,
+            [](const Excluded& a, const Excluded& b) { return a.start < b.start; });
+  uint32_t fileCrc = 0, placeCrc = 0, p = 0;
+  for (uint64_t at = 0; at < file.size;) {
+    OVERLAPPED place = {};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD want = file.size - at < reader.capacity ? static_cast<DWORD>(file.size - at)
+                                                        : reader.capacity;
+    DWORD got = 0;
+    if (!fileio::ReadForCheck(reader.file, reader.buffer, want, &got, &place) || got == 0) {
+      const DWORD error = got == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_HANDLE_EOF
+                                                                       : GetLastError();
+      SetDamaged(out, PackageState::kReadError, "installer file",
+                 error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+      return;
+    }
+    fileCrc = FoldExcept(fileCrc, reader.buffer, at, got, excluded, 3);
+    const uint64_t chunkEnd = at + got;
+    while (p < n) {
+      const uint64_t start = places[p].offset, end = start + places[p].size;
+      if (start > chunkEnd || (start == chunkEnd && places[p].size != 0)) break;
+      const uint64_t from = start > at ? start : at, to = end < chunkEnd ? end : chunkEnd;
+      if (to > from) placeCrc = Crc32(placeCrc, reader.buffer + (from - at), to - from);
+      if (end > chunkEnd) break;  // goes on in the next chunk
+      if (placeCrc != places[p].crc) {
+        SetEntryDamaged(out, PackageState::kDamaged, table, tableSize, places[p].index, 0);
+        return;
+      }
+      placeCrc = 0;
+      ++p;
+    }
+    at = chunkEnd;
+  }
+  if (p < n) {
+    // A resource beyond the length the table records.
+    SetEntryDamaged(out, PackageState::kDamaged, table, tableSize, places[p].index, 0);
+    return;
+  }
+  if (fileCrc != file.crc) SetDamaged(out, PackageState::kDamaged, "installer file");
+}
+
+void CheckEntries(Reader& reader, const unsigned char* table, DWORD size, uint32_t tableOffset,
+                  const wchar_t* onlyType, WORD onlyId, PackageVerdict& out) {
   uint32_t count = 0;
   if (CheckDigestTable(table, size, count) != DigestTableVerdict::kIntact) {
     SetDamaged(out, PackageState::kDamaged, "digest table");
@@ -222,9 +308,16 @@ void CheckEntries(Reader& reader, const unsigned char* table, DWORD size, const 
   }
   uint32_t n = 0;
   bool placed = true;
+  DigestEntry file = {};
+  bool haveFile = false;
   for (uint32_t i = 0; i < count && placed; ++i) {
     DigestEntry e;
     if (!ReadDigestEntry(table, size, i, e)) break;
+    if (IsFileEntry(e)) {
+      haveFile = true;
+      file = e;
+      continue;
+    }
     if (onlyType && !IsOnly(e, onlyType, onlyId)) continue;
     if (!PlaceOf(e, i, places[n])) {
       SetEntryDamaged(out, PackageState::kDamaged, table, size, i, 0);
@@ -237,9 +330,20 @@ void CheckEntries(Reader& reader, const unsigned char* table, DWORD size, const 
     SetDamaged(out, PackageState::kDamaged, "digest table");
     placed = false;
   }
+  // The whole check reads the whole file, when it reads the file: a table without the
+  // file's entry is a damaged table.
+  const bool wholeFile = placed && !onlyType && reader.file != INVALID_HANDLE_VALUE;
+  if (wholeFile && !haveFile) {
+    SetDamaged(out, PackageState::kDamaged, "digest table");
+    placed = false;
+  }
   if (placed) {
     std::sort(places, places + n,
               [](const Place& a, const Place& b) { return a.offset < b.offset; });
+  }
+  if (placed && wholeFile) {
+    CheckWholeFile(reader, places, n, file, tableOffset, size, table, out);
+  } else if (placed) {
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t crc = 0;
       DWORD error = 0;
@@ -266,11 +370,12 @@ void Check(unsigned char* buffer, DWORD capacity, const wchar_t* onlyType, WORD 
   Reader reader = {OpenOwnFile(), buffer, capacity, 0, 0};
   unsigned char* table = nullptr;
   DWORD size = 0;
-  PackageState tableState = ReadTable(reader, table, size, error);
+  uint32_t tableOffset = 0;
+  PackageState tableState = ReadTable(reader, table, size, tableOffset, error);
   if (tableState != PackageState::kIntact)
     SetDamaged(out, tableState, "digest table", error);
   else
-    CheckEntries(reader, table, size, onlyType, onlyId, out);
+    CheckEntries(reader, table, size, tableOffset, onlyType, onlyId, out);
   if (table) VirtualFree(table, 0, MEM_RELEASE);
   if (reader.file != INVALID_HANDLE_VALUE) CloseHandle(reader.file);
 }

@@ -9,7 +9,8 @@ more, "DIGESTS"/1, the table the installer checks itself against before it chang
 anything (engine/digest_table.h has the layout). Each entry is keyed by resource type
 and id and holds the size and CRC-32 of the bytes as stored. Left out: what Windows
 reads before the program runs (application manifest, version, icons); damage there
-stops the program before it can say anything.
+stops the program before it can say anything. A last entry, "FILE", gets the digest of
+the whole linked file from tools/seal_digests.py.
 
 The table is built from the compiled resources themselves, so a resource added to the
 script is covered without a change here. The build stops on a resource the table
@@ -21,6 +22,7 @@ import zlib
 
 TABLE_TYPE = "DIGESTS"
 TABLE_ID = 1
+FILE_TYPE = "FILE"
 # RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST: read by Windows before the program runs.
 EXCLUDED = {3, 14, 16, 24}
 # What the installer runs and draws: each must be in the table (a wrong exclusion would
@@ -91,6 +93,8 @@ def table_bytes(entries):
     for kind in REQUIRED:
         if not any(row[0] == kind for row in rows):
             fail(f"no {kind} resource: the table would not cover it")
+    # The whole file's digest, written once the installer is linked (seal_digests.py).
+    rows.append((FILE_TYPE, 0, 0, 0))
     table = b"DVDIGST1" + struct.pack("<II", len(rows), 0)
     for text, rid, size, crc in rows:
         table += text.encode("ascii").ljust(8, b"\0") + struct.pack("<IIII", rid, size, crc, 0)

@@ -1,5 +1,6 @@
 """Copies of the installer under test with one byte flipped inside a resource it
-carries, for the damaged-installer tests of the silent run (test_damaged.py) and
+carries or elsewhere in its file (read-only data, the section table), for the
+damaged-installer tests of the silent run (test_damaged.py) and
 the wizard (test_wizard_damaged.py). tests/release/pe.py finds each resource's
 bytes in the file; the copies are kept in <build>/e2e/damaged-<lane>/."""
 
@@ -19,9 +20,12 @@ class Damage:
     """Where the byte is flipped, and what install.log must then name.
     key(build, places) -> resource key; at(offset, size) -> file offset."""
 
-    def __init__(self, name, key, at, logged, reporter_runs):
+    def __init__(self, name, key, at, logged, reporter_runs, outside=None):
         self.name, self.key, self.at = name, key, at
         self.logged, self.reporter_runs = logged, reporter_runs
+        # outside(data, image) -> file offset: a byte outside the resources (key and
+        # at are then unused).
+        self.outside = outside
         self.line = None  # install.log's bytes, known once the copy is made
 
 
@@ -42,6 +46,35 @@ def middle(offset, size):
     return offset + size // 2
 
 
+def outside_resources(needle):
+    """The byte in the middle of the first `needle` that lies outside the resources
+    (the program's own read-only data)."""
+    def find(data, image):
+        res_va, res_size = image.dirs[2]
+        at = data.find(needle)
+        while at >= 0:
+            try:
+                rva = next(va + at - rptr for _, va, _, rptr, rsize in image.sections
+                           if rptr <= at < rptr + rsize)
+            except StopIteration:
+                rva = None
+            if rva is not None and not res_va <= rva < res_va + res_size:
+                return at + len(needle) // 2
+            at = data.find(needle, at + 1)
+        raise RuntimeError(f"{needle!r} not found outside the resources")
+    return find
+
+
+def section_table(data, image):
+    """A byte of the first section's name in the section table (the loader does not
+    read it: the program starts, and its check must find it)."""
+    return image.headers_end - 40 * len(image.sections) + 2
+
+
+def whole_file(b, k):
+    return "installer file"
+
+
 DAMAGES = [
     Damage("a byte in the middle of dvcore.dll",
            lambda b, pl: payload_key(b, pl, "dvcore.dll"), middle, idv_logged, 1),
@@ -56,6 +89,11 @@ DAMAGES = [
            lambda b, k: "digest table", 0),
     Damage("the last byte of the last payload file", last_payload_key,
            lambda offset, size: offset + size - 1, idv_logged, 1),
+    Damage("a byte of a payload-list record in the read-only data (dvcore.dll)", None, None,
+           whole_file, 1, outside_resources(b"dvcore.dll\0")),
+    Damage("a character of the Uninstall registry path in the read-only data", None, None,
+           whole_file, 1, outside_resources("CurrentVersion\\Uninstall".encode("utf-16-le"))),
+    Damage("a byte of the section table", None, None, whole_file, 1, section_table),
 ]
 
 
@@ -65,11 +103,15 @@ def damaged_copy(ctx, lane, damage):
     os.makedirs(folder, exist_ok=True)
     with open(ctx.installer, "rb") as f:
         data = bytearray(f.read())
-    places = pe.PE(bytes(data)).resource_places()
-    key = damage.key(ctx.build, places)
-    offset, size = places[key]
-    at = damage.at(offset, size)
-    assert offset <= at < offset + size, (key, at)
+    image = pe.PE(bytes(data))
+    if damage.outside:
+        key, at = None, damage.outside(bytes(data), image)
+    else:
+        places = image.resource_places()
+        key = damage.key(ctx.build, places)
+        offset, size = places[key]
+        at = damage.at(offset, size)
+        assert offset <= at < offset + size, (key, at)
     data[at] ^= 0x5A
     path = os.path.join(folder, f"damage{DAMAGES.index(damage)}.exe")
     with open(path, "wb") as f:

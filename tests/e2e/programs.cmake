@@ -24,6 +24,7 @@ add_executable(dvinstall_faults WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
                ${CMAKE_CURRENT_LIST_DIR}/fault_injection.cpp
                ${DV_RESOURCE_OBJECT})
 add_dependencies(dvinstall_faults dvinstall_resources)
+dv_seal(dvinstall_faults)
 target_link_options(dvinstall_faults PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
 target_link_libraries(dvinstall_faults PRIVATE dvcore shlwapi)
 set_target_properties(dvinstall_faults PROPERTIES OUTPUT_NAME DVInstallFaults
@@ -35,6 +36,7 @@ if(DV_TESTS)
                  ${CMAKE_CURRENT_LIST_DIR}/worker_not_started.cpp
                  ${DV_RESOURCE_OBJECT})
   add_dependencies(dvinstall_noworker dvinstall_resources)
+  dv_seal(dvinstall_noworker)
   target_link_options(dvinstall_noworker PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
   target_link_libraries(dvinstall_noworker PRIVATE dvcore)
   set_target_properties(dvinstall_noworker PROPERTIES OUTPUT_NAME DVInstallNoWorker
@@ -48,10 +50,12 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   add_executable(dvinstall_nocheck WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/no_package_check.cpp ${DV_RESOURCE_OBJECT})
   add_dependencies(dvinstall_nocheck dvinstall_resources)
+  dv_seal(dvinstall_nocheck)
   target_link_options(dvinstall_nocheck PRIVATE ${DV_INSTALLER_LINK_OPTIONS} -s)
   target_link_libraries(dvinstall_nocheck PRIVATE dvcore)
   add_executable(check_time ${CMAKE_CURRENT_LIST_DIR}/check_time.cpp ${DV_RESOURCE_OBJECT})
   add_dependencies(check_time dvinstall_resources)
+  dv_seal(check_time)
   target_link_options(check_time PRIVATE -municode -mconsole -Wl,--file-alignment,0x1000)
   target_link_libraries(check_time PRIVATE dvcore)
   set_target_properties(dvinstall_nocheck check_time PROPERTIES RUNTIME_OUTPUT_DIRECTORY

@@ -93,9 +93,13 @@ NOT_LISTED = {3, 14, 16, 24}  # icon, icon group, version, application manifest
 def table_problems(installer):
     """The installer's digest table against its resources: every resource but the
     excluded kinds listed once, with its size and CRC-32 (zlib's, as the build computes
-    it), and nothing else; the table's own CRC."""
+    it), and nothing else; the table's own CRC; the FILE entry: the file's length and
+    the CRC-32 of every byte but the CheckSum field, the certificate table's entry and
+    the table itself."""
     with open(installer, "rb") as f:
-        resources = pe.PE(f.read()).resources()
+        file_bytes = f.read()
+    image = pe.PE(file_bytes)
+    resources = image.resources()
     table = next((v for (t, n, _), v in resources.items() if t == "DIGESTS" and n == 1), None)
     if table is None:
         return ["no DIGESTS/1 resource"]
@@ -116,6 +120,15 @@ def table_problems(installer):
         if want != (len(data), zlib.crc32(data)):
             problems.append(f"{kind}/{rid}: table has {want}, resource {len(data)} bytes "
                             f"CRC {zlib.crc32(data):08x}")
+    whole = listed.pop(("FILE", 0), None)
+    offset, size = next(v for k, v in image.resource_places().items() if k[0] == "DIGESTS")
+    crc, at = 0, 0
+    for start, n in sorted([(image.checksum_at, 4), (image.dirs_at + 32, 8), (offset, size)]):
+        crc, at = zlib.crc32(file_bytes[at:start], crc), start + n
+    crc = zlib.crc32(file_bytes[at:], crc)
+    if whole != (len(file_bytes), crc):
+        problems.append(f"FILE/0: table has {whole}, the file {len(file_bytes)} bytes "
+                        f"CRC {crc:08x}")
     problems += [f"{k[0]}/{k[1]}: listed, but no such resource" for k in listed]
     return problems
 
