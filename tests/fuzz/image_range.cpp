@@ -67,5 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t more = 0;
   const bool longer = ImageRangeFileOffset(headers.data(), headers.size() - 64, rva, length, more);
   FUZZ_CHECK(longer == found && (!found || more == offset));
+  // The fields signing writes: both inside the headers given, never overlapping.
+  uint32_t checksum = 0, certificate = 0;
+  if (SignedFieldOffsets(headers.data(), headers.size() - 64, checksum, certificate)) {
+    FUZZ_CHECK(static_cast<uint64_t>(checksum) + 4 <= headers.size() - 64);
+    FUZZ_CHECK(static_cast<uint64_t>(certificate) + 8 <= headers.size() - 64);
+    FUZZ_CHECK(checksum + 4 <= certificate);
+  }
   return 0;
 }

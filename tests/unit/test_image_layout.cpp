@@ -49,6 +49,30 @@ const std::vector<Section> kSections = {
     {0x100, 0x6000, 0x200, 0x2E00},   // file bytes beyond the mapped size are not mapped
 };
 
+TEST(SignedFieldOffsets, TheTwoFieldsSigningWritesInBothHeaderForms) {
+  // PE32+ (0x20B): CheckSum at 0x98 + 64, the fifth directory at 0x98 + 112 + 32.
+  std::vector<unsigned char> h = Headers(kSections);
+  Put16(h, 0x98, 0x20B);
+  Put32(h, 0x98 + 108, 16);
+  uint32_t checksum = 0, certificate = 0;
+  ASSERT_TRUE(SignedFieldOffsets(h.data(), h.size(), checksum, certificate));
+  EXPECT_EQ(checksum, 0x98u + 64);
+  EXPECT_EQ(certificate, 0x98u + 112 + 32);
+  // PE32 (0x10B): the directories start 16 bytes sooner.
+  Put16(h, 0x98, 0x10B);
+  Put32(h, 0x98 + 92, 16);
+  ASSERT_TRUE(SignedFieldOffsets(h.data(), h.size(), checksum, certificate));
+  EXPECT_EQ(certificate, 0x98u + 96 + 32);
+  // Fewer than five directories, another magic, too few bytes: no answer.
+  std::vector<unsigned char> few = h;
+  Put32(few, 0x98 + 92, 4);
+  EXPECT_FALSE(SignedFieldOffsets(few.data(), few.size(), checksum, certificate));
+  std::vector<unsigned char> rom = h;
+  Put16(rom, 0x98, 0x107);
+  EXPECT_FALSE(SignedFieldOffsets(rom.data(), rom.size(), checksum, certificate));
+  EXPECT_FALSE(SignedFieldOffsets(h.data(), 0x98 + 96 + 32 + 7, checksum, certificate));
+}
+
 struct RangeCase {
   uint32_t rva, size;
   bool found;
