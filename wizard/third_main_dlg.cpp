@@ -98,6 +98,18 @@ void ThirdMainDlg::DrawBar() {
 }
 
 void ThirdMainDlg::AnimationTick() {
+  // A refusal is told as soon as the worker has it, with the bar where it stands:
+  // nothing was installed, so there is nothing to run up to 100 %.
+  if (IsInstallDone(run_)) {
+    const RunOutcome outcome = RunOutcomeOf(run_.outcome);
+    if (outcome == RunOutcome::kTargetRefused || outcome == RunOutcome::kPackageDamaged) {
+      KillTimer(hwnd_, kAnimationTimer);
+      if (outcome == RunOutcome::kPackageDamaged) EndIfPackageDamaged(hwnd_, true);
+      ShowSkinnedMessage(kTargetRefusedMessage, MB_OK, hwnd_);
+      EndRun(outcome, true, false, false, run_.targetDir);
+      return;
+    }
+  }
   ProgressAnimation::Tick tick = animation_.Step(IsInstallDone(run_));
   if (tick.finish) {
     ShowWindow(endCap_, SW_SHOW);

@@ -13,7 +13,7 @@ import wizard as wz
 import machine
 from machine import ABSENT, ExitCode
 from wizard import DIALOG_ONE, DIALOG_TWO, L, QUIT
-from wizard_runs import untouched
+from wizard_runs import digits, untouched
 
 PROMPT = "安装程序检测到国际版云梭正在运行\n是否关闭程序继续安装？"
 ALREADY = "云梭国际版安装程序已经在运行\n只能运行一个"
@@ -147,13 +147,20 @@ def second_instance(ctx):
     return None, rc
 
 
-def quick_install_ends_in_message(ctx, w, text, what, timeout):
+def quick_install_ends_in_message(ctx, w, text, what, timeout, bar_stands=False):
     """Quick install pressed; the one-button message `text` comes (and no finish
-    window), its button is pressed; the exit code."""
+    window), its button is pressed; the exit code. bar_stands: the message comes as
+    soon as the outcome is known, the bar where it stood (below 100 %)."""
     page = w.page()
     w.click(page, wz.WELCOME["quick"])
     dlg = w.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE and wz.dialog_text(x) == text,
                      what, timeout=timeout)
+    if bar_stands:
+        progress = [x for x in w.windows() if x["title"] == "" and wz.size(x) == wz.PAGE_SIZE]
+        ctx.expect(len(progress) == 1, f"{len(progress)} progress pages under the message")
+        if progress:
+            shown = digits(ctx.shot("refused-progress", progress[0]))
+            ctx.expect(shown < 3, f"the bar ran to 100 % before the message ({shown} digits)")
     buttons = [c for c in dlg["children"] if c["class"] == "DVPngButton"]
     ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
     ctx.expect(not any(wz.size(x) == wz.FINISH_SIZE for x in w.windows()),
@@ -186,7 +193,8 @@ def refused_by_worker(ctx):
     d = product.default_dir(ctx.p)
     w = ctx.start(installer=exe, env=machine.faults(f"open|1|5|{d}|after:worker-recheck"))
     rc = quick_install_ends_in_message(ctx, w, REFUSED,
-                                       "the message of a directory the worker refused", 60)
+                                       "the message of a directory the worker refused", 60,
+                                       bar_stands=True)
     s = product.nothing_installed(ctx.p, d, reporter=None)
     s.rule("quickinstall", product.is_reporter(ctx.p.facts, "quickinstall"), 1)
     s.reporter_copies = None
