@@ -114,6 +114,10 @@ def damaged_copy(ctx, lane, damage):
         assert offset <= at < offset + size, (key, at)
     data[at] ^= 0x5A
     path = os.path.join(folder, f"damage{DAMAGES.index(damage)}.exe")
-    with open(path, "wb") as f:
+    # Another table may be running a hard link to the copy of the same name right
+    # now: a new file put in its place leaves that one whole, a rewrite would not.
+    tmp = f"{path}.{os.getpid()}.tmp"
+    with open(tmp, "wb") as f:
         f.write(data)
+    os.replace(tmp, path)
     return path, key

@@ -9,6 +9,7 @@ time bound. The driver prints every difference and exits non-zero on any.
 """
 
 import difflib
+import json
 import os
 import shutil
 import subprocess
@@ -512,7 +513,9 @@ class Context:
 
 def run_scenario(rig, opts, sc):
     ctx = Context(opts)
+    clock = Phases()
     p = rig.prefix(sc.name, own_files=sc.own_files)
+    clock.split(p.made_in)
     errors = []
     seconds = 0.0
     try:
@@ -531,6 +534,7 @@ def run_scenario(rig, opts, sc):
                 shutil.copy(source, dst)
         if sc.start:
             program = sc.start(p) if callable(sc.start) else sc.start
+        clock.lap("setup")
         if sc.action:
             rc, seconds = sc.action(p, ctx, winerig.in_prefix(p.path, program))
         else:
@@ -539,17 +543,62 @@ def run_scenario(rig, opts, sc):
         for h in ctx.holders:
             h.kill()
             h.wait()
+        clock.lap("installer")
         state = sc.expect(p)
         errors += check(p, state, rc, seconds, sc.allow_timeout)
+        clock.lap("checks")
         errors += check_journal(p, state, ended)
+        clock.lap("late entries")
         errors += check_fired(p, state)
     except Exception:
         errors.append("scenario raised:\n" + traceback.format_exc())
     finally:
         for h in ctx.holders:
             h.kill()
+        clock.lap("checks")
         p.close(keep=bool(errors) or opts.keep)
-    return errors, seconds, p.path
+        clock.lap("close")
+    return errors, seconds, p.path, clock
+
+
+class Phases:
+    """Where a row's time goes: seconds per named phase, each lap added to its
+    phase (a row's phases add up to its whole time)."""
+
+    def __init__(self):
+        self.seconds = {}
+        self._t = time.monotonic()
+
+    def split(self, parts):
+        """Ends the lap as the phases `parts` (name -> seconds) took it; the rest of
+        the lap goes to the first of them."""
+        now = time.monotonic()
+        rest = now - self._t - sum(parts.values())
+        for i, (k, v) in enumerate(parts.items()):
+            self.seconds[k] = self.seconds.get(k, 0.0) + v + (rest if i == 0 else 0.0)
+        self._t = now
+
+    def lap(self, phase):
+        now = time.monotonic()
+        self.seconds[phase] = self.seconds.get(phase, 0.0) + now - self._t
+        self._t = now
+
+    def text(self):
+        return ", ".join(f"{k} {v:.1f}" for k, v in self.seconds.items())
+
+
+def write_phases(build, name, rows, wall):
+    """The table's phases, added up over its rows, for scripts/test's summary
+    (<build>/e2e/phases/<name>.json)."""
+    total = {}
+    for phases in rows:
+        for k, v in phases.items():
+            total[k] = total.get(k, 0.0) + v
+    folder = os.path.join(build, "e2e", "phases")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
+        json.dump({"rows": len(rows), "wall": wall, "phases": total}, f)
+    return total
 
 
 def run_table(title, entries, run_one, argv=None, private_display=False):
@@ -558,17 +607,22 @@ def run_table(title, entries, run_one, argv=None, private_display=False):
     path, skip reason or None). Prints a line a scenario and every difference;
     returns the exit code of the test file."""
     opts = winerig.parse_common_args(argv)
-    name = winerig.work_name(sys.argv[0], opts.lane)
+    name = winerig.work_name(sys.argv[0], opts.lane, opts.shard)
     failed = []
+    phases = []
     t0 = time.monotonic()
     with winerig.Display(private=private_display):
         rig = winerig.Rig(opts.build, opts.probe, name, opts.lane)
         chosen = [e for e in entries if not opts.only or opts.only in e.name]
-        print(f"{title}: {len(chosen)} scenarios ({opts.lane})", flush=True)
+        k, n = opts.shard
+        chosen = chosen[k - 1::n]
+        part = f", part {k} of {n}" if n > 1 else ""
+        print(f"{title}: {len(chosen)} scenarios ({opts.lane}{part})", flush=True)
         for entry in chosen:
             t = time.monotonic()
-            errors, detail, path, skipped = run_one(rig, opts, entry)
-            took = f"{detail}scenario {time.monotonic() - t:.1f} s"
+            errors, detail, path, skipped, clock = run_one(rig, opts, entry)
+            phases.append(clock.seconds)
+            took = f"{detail}scenario {time.monotonic() - t:.1f} s: {clock.text()}"
             if skipped and not errors:
                 print(f"skip {entry.name}: {skipped}", flush=True)
             elif errors:
@@ -578,8 +632,11 @@ def run_table(title, entries, run_one, argv=None, private_display=False):
                     print("     " + e, flush=True)
             else:
                 print(f"ok   {entry.name}  ({took})", flush=True)
+    wall = time.monotonic() - t0
+    total = write_phases(opts.build, name, phases, wall)
     print(f"{title}: {len(chosen) - len(failed)} of {len(chosen)} scenarios passed in "
-          f"{time.monotonic() - t0:.0f} s", flush=True)
+          f"{wall:.0f} s; by phase: " + ", ".join(f"{k} {v:.0f} s" for k, v in total.items()),
+          flush=True)
     if failed:
         print("failed: " + "; ".join(failed), flush=True)
         return 1
@@ -609,8 +666,8 @@ def main(title, scenarios, argv=None):
     Nothing is run again: a row whose installer was killed fails, with what the
     kernel said about it."""
     def run_one(rig, opts, sc):
-        errors, seconds, path = run_scenario(rig, opts, sc)
+        errors, seconds, path, clock = run_scenario(rig, opts, sc)
         if killed_by_signal(errors):
             errors += kill_evidence()
-        return errors, f"installer {seconds:.1f} s, ", path, None
+        return errors, f"installer {seconds:.1f} s, ", path, None, clock
     return run_table(title, scenarios, run_one, argv)

@@ -177,10 +177,13 @@ def lane_suffix(lane):
     return "" if lane == "x86_64" else "-" + lane
 
 
-def work_name(script, lane):
+def work_name(script, lane, shard=(1, 1)):
     """The folder of a test file's prefixes under <build>/e2e: one per lane, since
-    both 32-bit lanes keep theirs in the i686 build tree."""
-    return os.path.splitext(os.path.basename(script))[0] + lane_suffix(lane)
+    both 32-bit lanes keep theirs in the i686 build tree, and one per part of a
+    table run in parts."""
+    k, n = shard
+    part = f"-part{k}of{n}" if n > 1 else ""
+    return os.path.splitext(os.path.basename(script))[0] + lane_suffix(lane) + part
 
 
 def check_lane(lane):
@@ -387,6 +390,7 @@ class Prefix:
         if os.path.exists(self.path):
             kill_servers_under(rig.work)
             remove_tree(self.path)
+        t0 = time.monotonic()
         subprocess.run(["cp", "-a" if own_files else "-al", rig.template, self.path], check=True)
         check_host_protected(self.path)
         for dirpath, _, files in os.walk(self.path):
@@ -412,9 +416,12 @@ class Prefix:
         # key, and a new folder can be given the freed inode: this prefix's programs
         # would then join a server that is going away, which kills them (SIGKILL)
         # when it ends. Whatever answers for the new folder's key is stopped first.
+        t1 = time.monotonic()
         stop_server(self.env, self._log)
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
                        stderr=subprocess.STDOUT, check=True)
+        # Where the prefix's own time went, for the row's phases.
+        self.made_in = {"prefix copy": t1 - t0, "server start": time.monotonic() - t1}
 
     def host_changed(self, path=None):
         """Call after making files in the prefix from the host side."""
@@ -556,6 +563,18 @@ class Prefix:
         return entries
 
 
+def shard(text):
+    """"K/N" -> (K, N), 1 <= K <= N."""
+    import argparse
+    try:
+        k, n = (int(x) for x in text.split("/"))
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not K/N")
+    if not 1 <= k <= n:
+        raise argparse.ArgumentTypeError(f"{text!r}: K must be from 1 to N")
+    return k, n
+
+
 def parse_common_args(argv=None):
     import argparse
     ap = argparse.ArgumentParser()
@@ -566,6 +585,9 @@ def parse_common_args(argv=None):
     ap.add_argument("--keep", action="store_true", help="keep every prefix")
     ap.add_argument("--lane", choices=LANES, default="x86_64",
                     help="where the installer runs (32-bit lanes through scripts/lane32 run)")
+    ap.add_argument("--shard", type=shard, default=(1, 1), metavar="K/N",
+                    help="run only the K-th of N interleaved parts of the table (rows K, K+N, "
+                         "...), in a work folder of its own")
     opts = ap.parse_args(argv)
     want = 0x8664 if opts.lane == "x86_64" else 0x14C
     if pe_machine(opts.installer) != want:

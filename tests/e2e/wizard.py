@@ -498,7 +498,9 @@ def run(title, scenarios, argv=None):
     def run_one(rig, opts, drive):
         screens = os.path.join(opts.build, "screens" + winerig.lane_suffix(opts.lane))
         os.makedirs(screens, exist_ok=True)
+        clock = machine.Phases()
         p = rig.prefix(drive.name)
+        clock.split(p.made_in)
         ctx = Ctx(p, opts, screens)
         skipped = None
         started = time.monotonic()
@@ -507,6 +509,7 @@ def run(title, scenarios, argv=None):
         try:
             state, rc = drive.fn(ctx)
             ended = time.monotonic()
+            clock.lap("wizard")
             p._log.flush()
             traced = traced_lines(p.logfile, log_start)
             if traced:
@@ -516,7 +519,9 @@ def run(title, scenarios, argv=None):
             if state is not None:
                 # A state's time limit holds for the whole drive of the wizard.
                 ctx.errors += machine.check(p, state, rc, ended - started, False)
+                clock.lap("checks")
                 ctx.errors += machine.check_journal(p, state, ended)
+                clock.lap("late entries")
                 ctx.errors += machine.check_fired(p, state)
         except Skip as e:
             skipped = str(e)
@@ -526,8 +531,10 @@ def run(title, scenarios, argv=None):
             for w in ctx.wizards:
                 if w.running():
                     w.proc.kill()
+            clock.lap("checks")
             p.close(keep=bool(ctx.errors) or opts.keep)
-        return ctx.errors, "", p.path, skipped
+            clock.lap("close")
+        return ctx.errors, "", p.path, skipped, clock
 
     # Tests that click on the screen must not share it with another test's windows.
     return machine.run_table(title, [_Drive(n, f) for n, f in scenarios], run_one, argv,

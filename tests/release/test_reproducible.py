@@ -89,7 +89,8 @@ def main():
     ap.add_argument("--source", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--dist", help="also compare the installers in this folder")
-    ap.add_argument("--jobs", type=int, default=1)
+    # Beside the other tests: a quarter of the machine's cores, at least one.
+    ap.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 1) // 4))
     opts = ap.parse_args()
     source, work = os.path.abspath(opts.source), os.path.abspath(opts.work)
     if os.path.exists(work):

@@ -1,0 +1,39 @@
+#!/usr/bin/python3
+"""Where the Wine rows' time went in a run: the phases every table wrote
+(<build>/e2e/phases/<table>.json), added up over all rows and per table.
+phase_summary.py FOLDER...: prints the summary; nothing when no table wrote one."""
+
+import glob
+import json
+import os
+import sys
+
+
+def main(folders):
+    tables = {}
+    for folder in folders:
+        for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+            with open(path, encoding="utf-8") as f:
+                tables[os.path.relpath(path)] = json.load(f)
+    if not tables:
+        return 0
+    total, rows = {}, 0
+    for t in tables.values():
+        rows += t["rows"]
+        for k, v in t["phases"].items():
+            total[k] = total.get(k, 0.0) + v
+    whole = sum(total.values()) or 1.0
+    print(f"where the Wine rows' time went ({rows} rows in {len(tables)} tables; seconds, "
+          "added up over the rows):")
+    for k, v in sorted(total.items(), key=lambda kv: -kv[1]):
+        print(f"  {k:<14} {v:7.0f} s  {100 * v / whole:4.1f} %  ({v / max(rows, 1):.1f} s a row)")
+    print("  the five longest tables:")
+    for name, t in sorted(tables.items(), key=lambda kv: -kv[1]["wall"])[:5]:
+        top = ", ".join(f"{k} {v:.0f}" for k, v in sorted(t["phases"].items(), key=lambda kv: -kv[1]))
+        print(f"  {t['wall']:6.0f} s {t['rows']:3d} rows  {os.path.basename(os.path.dirname(os.path.dirname(os.path.dirname(name))))}/"
+              f"{os.path.splitext(os.path.basename(name))[0]}: {top}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
