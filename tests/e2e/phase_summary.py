@@ -10,11 +10,15 @@ import sys
 
 
 def main(folders):
+    builds = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build")
     tables = {}
     for folder in folders:
+        # A table's name: its build folder below build/ and its work folder.
+        where = os.path.relpath(os.path.join(folder, "..", ".."), builds)
         for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
             with open(path, encoding="utf-8") as f:
-                tables[os.path.relpath(path)] = json.load(f)
+                name = os.path.splitext(os.path.basename(path))[0]
+                tables[f"{where}/{name}"] = json.load(f)
     if not tables:
         return 0
     total, rows = {}, 0
@@ -30,8 +34,7 @@ def main(folders):
     print("  the five longest tables:")
     for name, t in sorted(tables.items(), key=lambda kv: -kv[1]["wall"])[:5]:
         top = ", ".join(f"{k} {v:.0f}" for k, v in sorted(t["phases"].items(), key=lambda kv: -kv[1]))
-        print(f"  {t['wall']:6.0f} s {t['rows']:3d} rows  {os.path.basename(os.path.dirname(os.path.dirname(os.path.dirname(name))))}/"
-              f"{os.path.splitext(os.path.basename(name))[0]}: {top}")
+        print(f"  {t['wall']:6.0f} s {t['rows']:3d} rows  {name}: {top}")
     return 0
 
 

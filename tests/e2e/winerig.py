@@ -115,6 +115,15 @@ def base_env():
     return env
 
 
+def x_lock_pid(n):
+    """The process id an X server wrote into display n's lock file, or None."""
+    try:
+        with open(f"/tmp/.X{n}-lock", encoding="ascii") as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
 class Display:
     """An Xvfb of our own when the caller has no DISPLAY, or always with private=True:
     tests that click on the screen must not share it with another test's windows
@@ -137,21 +146,37 @@ class Display:
         if self.name:
             return self
         for n in range(90, 120):
+            # Two tests starting at the same moment must not both take :n (the second
+            # Xvfb fails on the first one's lock, but its socket is there): a rig
+            # process holds the number's lock file for as long as it uses the display.
+            claim = open(f"/tmp/.dvinstall-display-{n}.lock", "w")
+            try:
+                fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except OSError:
+                claim.close()
+                continue
             if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                claim.close()
                 continue
             # No key autorepeat: on a loaded machine a key's release can arrive late
             # enough for the server to repeat the key (a second Enter is a second install).
             proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten",
                                      "tcp", "-ardelay", "60000"],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
-                if os.path.exists(f"/tmp/.X11-unix/X{n}") or proc.poll() is not None:
+            # Ours once the display's lock names our Xvfb and its socket is there.
+            for _ in range(200):
+                if proc.poll() is not None or (os.path.exists(f"/tmp/.X11-unix/X{n}") and
+                                               x_lock_pid(n) == proc.pid):
                     break
                 time.sleep(0.05)
-            if proc.poll() is None:
-                self.proc, self.name = proc, f":{n}"
+            if proc.poll() is None and x_lock_pid(n) == proc.pid:
+                self.proc, self.name, self.claim = proc, f":{n}", claim
                 os.environ["DISPLAY"] = self.name
                 return self
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            claim.close()
         raise RuntimeError("no free X display in :90-:119 for Xvfb")
 
     def stop(self):
@@ -161,6 +186,8 @@ class Display:
                 self.proc.wait(5)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
+                self.proc.wait()
+            self.claim.close()
             if self.saved:
                 os.environ["DISPLAY"] = self.saved
             else:
@@ -480,6 +507,8 @@ class Prefix:
             proc.kill()
             proc.wait()
             rc = None
+        self._log.write(f"$ ended with {rc} after {time.monotonic() - t0:.1f} s\n")
+        self._log.flush()
         return rc, time.monotonic() - t0
 
     @staticmethod
@@ -500,9 +529,12 @@ class Prefix:
         with open(os.path.join(work, "req.txt"), "w", encoding="utf-8") as f:
             f.write(Prefix._request_text(requests))
         hand_over(work)
-        subprocess.run(["wine", in_prefix(prefix_path, probe_exe), rf"C:\{name}\req.txt",
-                        rf"C:\{name}\out.json"],
-                       env=env, stdout=out, stderr=subprocess.STDOUT, timeout=300)
+        rc = subprocess.run(["wine", in_prefix(prefix_path, probe_exe), rf"C:\{name}\req.txt",
+                             rf"C:\{name}\out.json"],
+                            env=env, stdout=out, stderr=subprocess.STDOUT, timeout=300).returncode
+        if not os.path.exists(os.path.join(work, "out.json")):
+            out.write(f"probe ended with {rc} and wrote no answer\n")
+            raise RuntimeError(f"the probe ended with {rc} and wrote no answer")
         with open(os.path.join(work, "out.json"), encoding="utf-8") as f:
             result = json.load(f)
         shutil.rmtree(work)
