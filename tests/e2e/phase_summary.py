@@ -31,6 +31,19 @@ def main(folders):
           "added up over the rows):")
     for k, v in sorted(total.items(), key=lambda kv: -kv[1]):
         print(f"  {k:<14} {v:7.0f} s  {100 * v / whole:4.1f} %  ({v / max(rows, 1):.1f} s a row)")
+    # The 32-bit lane runs under an emulator (qemu-i386 for Wine's 32-bit side): its
+    # rows against the 64-bit lane's, phase by phase.
+    lanes = {}
+    for name, t in tables.items():
+        lane = "32-bit lane" if name.startswith("i686/") or "/i686/" in name else "64-bit lane"
+        rows_, phases = lanes.setdefault(lane, [0, {}])
+        lanes[lane][0] += t["rows"]
+        for k, v in t["phases"].items():
+            phases[k] = phases.get(k, 0.0) + v
+    for lane, (n, phases) in sorted(lanes.items()):
+        each = ", ".join(f"{k} {v / max(n, 1):.1f}" for k, v in
+                         sorted(phases.items(), key=lambda kv: -kv[1]))
+        print(f"  {lane}, a row on average ({n} rows): {each} s")
     print("  the five longest tables:")
     for name, t in sorted(tables.items(), key=lambda kv: -kv[1]["wall"])[:5]:
         top = ", ".join(f"{k} {v:.0f}" for k, v in sorted(t["phases"].items(), key=lambda kv: -kv[1]))
