@@ -16,11 +16,6 @@ class BoundedString {
   static constexpr size_t kCapacity = N;  // including the terminating zero
 
   BoundedString() { clear(); }
-  // Text that does not fit leaves the string empty; ok() tells.
-  explicit BoundedString(const CharT* text) {
-    clear();
-    if (!assign(text)) clear();
-  }
 
   // Zero-fills the whole buffer, so bytes after the terminator are zero too.
   void clear() { std::memset(buf_, 0, sizeof(buf_)); }

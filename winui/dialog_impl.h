@@ -40,8 +40,6 @@ class DialogImpl : public WindowBase {
   // Destroys a modeless dialog.
   bool DestroyWindow();
 
-  WORD templateId() const { return templateId_; }
-
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

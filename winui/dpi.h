@@ -44,7 +44,6 @@ class Dpi {
   int operator()(int v) const { return ScaleLength(v, value_); }
   // A rectangle scaled by its origin and size apart.
   RECT Rect(const RECT& r) const;
-  SIZE Size(SIZE s) const { return {(*this)(s.cx), (*this)(s.cy)}; }
   POINT Point(POINT p) const { return {(*this)(p.x), (*this)(p.y)}; }
 
  private:

@@ -36,11 +36,7 @@ WindowBase* WindowBase::FromHandle(HWND window) {
 }
 
 bool WindowBase::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  bool saved = msgHandled_;
-  msgHandled_ = true;
-  bool handled = ProcessWindowMessage(hwnd_, message, wParam, lParam, result) && msgHandled_;
-  msgHandled_ = saved;
-  return handled;
+  return ProcessWindowMessage(hwnd_, message, wParam, lParam, result);
 }
 
 void WindowBase::PrepareBinding() { pendingBinding = this; }

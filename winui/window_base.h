@@ -19,8 +19,7 @@ class WindowBase {
 
   // The message map of the class. Returns true when the message was handled,
   // with `result` as its answer; false passes it on to the default handling
-  // of the window's kind. A handler may also call SetMsgHandled(false) to pass
-  // on a message its map took. A derived map chains to its base by calling the
+  // of the window's kind. A derived map chains to its base by calling the
   // base's ProcessWindowMessage last.
   virtual bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                     LRESULT& result) = 0;
@@ -30,9 +29,6 @@ class WindowBase {
   HWND hwnd() const { return hwnd_; }
   operator HWND() const { return hwnd_; }
 
-  void SetMsgHandled(bool handled) { msgHandled_ = handled; }
-  bool IsMsgHandled() const { return msgHandled_; }
-
   // Centres the window (see winui/center_window.h); no reference means the
   // owner of a top-level window or the parent of a child.
   bool CenterWindow(HWND reference = nullptr);
@@ -41,8 +37,7 @@ class WindowBase {
   static WindowBase* FromHandle(HWND window);
 
  protected:
-  // Runs the message map with a fresh handled flag; the caller's flag is
-  // restored afterwards, since a handler that sends a message re-enters the map.
+  // Runs the message map (the one entry of the window and dialog procedures).
   bool RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   // Called right before the window is created: the next window of this thread
@@ -56,9 +51,6 @@ class WindowBase {
   void FinishWindow(HWND window);
 
   HWND hwnd_ = nullptr;
-
- private:
-  bool msgHandled_ = true;
 };
 
 }  // namespace winui

@@ -75,11 +75,6 @@ struct ControlTable {
   const ControlRow* begin() const { return rows; }
   const ControlRow* end() const { return rows + count; }
 };
-template <size_t N>
-ControlTable TableOf(const ControlRow (&rows)[N]) {
-  return {rows, N};
-}
-constexpr ControlTable kNoControls = {nullptr, 0};
 
 // The window handle a row's control has (null before it is created or when the
 // row is not present).
