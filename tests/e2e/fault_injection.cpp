@@ -29,6 +29,9 @@
 //   DVINSTALL_FAULTS_FIRED  a file to which each rule that took effect appends a
 //                           line "KIND N PATH" or "at N POINT", so a test can tell
 //                           that its fault met the call it aimed at.
+//   DVINSTALL_CHECK_DELAY   milliseconds each read of the package check waits before
+//                           it reads: a check slower than the run's other work, so
+//                           that the worker reaches the verdict before it is known.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -71,6 +74,7 @@ constexpr int kMaxRules = 16;
 Rule rules[kMaxRules];
 int ruleCount = 0;
 wchar_t firedLog[512] = L"";
+DWORD checkDelay = 0;  // ms before each read of the package check
 INIT_ONCE loaded = INIT_ONCE_STATIC_INIT;
 SRWLOCK lock = SRWLOCK_INIT;
 
@@ -145,6 +149,9 @@ bool ParseRule(const wchar_t* from, const wchar_t* to, Rule& rule) {
 }
 
 BOOL CALLBACK Load(INIT_ONCE*, void*, void**) {
+  wchar_t delay[16] = L"";
+  DWORD d = GetEnvironmentVariableW(L"DVINSTALL_CHECK_DELAY", delay, 16);
+  if (d > 0 && d < 16) checkDelay = static_cast<DWORD>(_wtoi(delay));
   static wchar_t text[8192];
   DWORD n = GetEnvironmentVariableW(L"DVINSTALL_FAULTS", text, 8192);
   if (n == 0 || n >= 8192) return TRUE;
@@ -254,6 +261,7 @@ bool ReadForCheck(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* a
     if (got) *got = 0;
     return Fail(error);
   }
+  if (checkDelay) Sleep(checkDelay);  // read after HandleVerdict loaded the rules
   return ReadFile(file, into, size, got, at) != FALSE;
 }
 
