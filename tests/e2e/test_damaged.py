@@ -214,7 +214,8 @@ def scenarios():
     rows += test_build_rows()
     for damage in DAMAGES:
         crash = [no_debugger] if damage.code else []
-        rows.append(Scenario(f"{damage.name}: exit 5, nothing written", ARGS,
+        ended = "exit 5 or a crash before the verdict" if damage.code else "exit 5"
+        rows.append(Scenario(f"{damage.name}: {ended}, nothing written", ARGS,
                              expect_fresh(damage), setup=crash, action=run_damaged(damage)))
         rows.append(Scenario(f"{damage.name}, over an earlier install: it stays as it was",
                              ARGS, expect_over_earlier(damage),
