@@ -5,9 +5,13 @@ installer under test and installs silently. The package check, which covers the
 compressed frames and the index like every other resource (by their stored bytes),
 refuses the installer before anything is changed: exit 5, install.log holds one line
 naming the damaged resource (`package damaged: IDZ 1002`), nothing is written or
-registered; the usage reporter, intact, reports the start. (The codec's own content
-checksum stays behind it: a frame that passed the check but failed to decode would
-be reported file by file, exit 4.)
+registered; the usage reporter, intact, reports the start. Damage the digests do not
+show (a copy whose digests were rebuilt after it: the index counting a frame the file
+lacks, a frame's header giving another size, a frame without zstd's content checksum)
+is found by the worker's judgement of the payload before its first change: over an
+earlier install, exit 5, the earlier install whole. (The codec's own content checksum
+stays behind both: a frame that passed them but failed to decode would be reported file
+by file, exit 4.)
 
     compressed_damaged.py --installer DIR/DVInstall64.exe --probe probe.exe --build DIR
 """
