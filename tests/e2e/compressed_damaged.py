@@ -6,8 +6,8 @@ compressed frames and the index like every other resource (by their stored bytes
 refuses the installer before anything is changed: exit 5, install.log holds one line
 naming the damaged resource (`package damaged: IDZ 1002`), nothing is written or
 registered; the usage reporter, intact, reports the start. Damage the digests do not
-show (a copy whose digests were rebuilt after it: the index counting a frame the file
-lacks, a frame's header giving another size, a frame without zstd's content checksum)
+show (a copy whose digests were rebuilt after it: the index's file sizes not adding up,
+the index counting a frame the file lacks, a frame's header giving another size, a frame without zstd's content checksum)
 is found by the worker's judgement of the payload before its first change: over an
 earlier install, exit 5, the earlier install whole. (The codec's own content checksum
 stays behind both: a frame that passed them but failed to decode would be reported file
@@ -17,7 +17,9 @@ by file, exit 4.)
 """
 
 import os
+import shutil
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -158,6 +160,29 @@ def frame_size_changed(image, rid):
     return reseal(data, rid)
 
 
+def index_sizes_disagree(image):
+    """The index with its first file one byte longer or shorter (the files' bytes no
+    longer the frames'), compressed again as the build does it, in the index's place:
+    an index whose checksum and digests hold."""
+    data = bytearray(image)
+    _, leaf = idz_entries(data)[INDEX_ID]
+    rva, size = struct.unpack_from("<II", data, leaf)
+    at = pe.PE(bytes(data)).rva_to_offset(rva)
+    zstd = shutil.which("zstd") or "zstd"
+    index = bytearray(subprocess.run([zstd, "-d", "-q", "-c"], input=bytes(data[at:at + size]),
+                                     capture_output=True, check=True).stdout)
+    frames = struct.unpack_from("<I", index, 8)[0]
+    index[20 + 4 * frames] ^= 1
+    frame = subprocess.run([zstd, "-19", "--check", "-q", "-c", "--no-progress"],
+                           input=bytes(index), capture_output=True, check=True).stdout
+    if len(frame) > size:
+        raise RuntimeError(f"the changed index compresses to {len(frame)} bytes, "
+                           f"more than its place's {size}")
+    data[at:at + size] = frame + bytes(size - len(frame))
+    struct.pack_into("<I", data, leaf + 4, len(frame))
+    return reseal(data, INDEX_ID)
+
+
 def last_frame_moved(image, last):
     """The last frame's resource given an id past the frames (the index counts a
     frame the file does not have), the table's entry moved with it."""
@@ -198,6 +223,8 @@ def main():
     # judgement, the removal list has run and the files after the damage are lost).
     last = FIRST_FRAME_ID + n - 1
     for what, data, rid in (
+        ("the index's file sizes not adding up to its frames'", index_sizes_disagree(image),
+         INDEX_ID),
         ("the index counting a frame the file does not have", last_frame_moved(image, last),
          last),
         ("a frame whose header gives another size than the index", frame_size_changed(
