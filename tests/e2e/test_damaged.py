@@ -16,7 +16,7 @@ import zlib
 
 import machine
 import product
-from damaged_copies import DAMAGES, damaged_copy
+from damaged_copies import DAMAGES, damaged_copy, payload_key
 from machine import (FAULTS_INSTALLER, HANDSHAKE, Scenario, earlier_install, faults,
                      handshaking, plant)
 
@@ -208,9 +208,33 @@ def test_build_rows():
     ]
 
 
+def read_fails_mid_file(p, ctx, program):
+    """The test build's check read that holds the middle byte of dvcore.dll fails:
+    only the whole check reads there (the reporter's own check reads the table and the
+    reporter), long after its first read."""
+    with open(os.path.join(ctx.build, FAULTS_INSTALLER), "rb") as f:
+        places = pe.PE(f.read()).resource_places()
+    offset, size = places[payload_key(ctx.build, places, "dvcore.dll")]
+    env = faults()
+    env["DVINSTALL_CHECK_FAIL_AT"] = str(offset + size // 2)
+    return p.wine(program, ARGS, env, timeout=120)
+
+
+def expect_unreadable_mid_file(p):
+    # The reporter, whose own check read nothing there, reports the start.
+    s = product.nothing_installed(p, D, reporter=1)
+    s.exit = machine.ExitCode.kPackageDamaged
+    s.file(LOG, "installer file not readable: installer file   23\r\n".encode("gbk"))
+    s.fired = [("checkread-at", 1, "")]
+    return s
+
+
 def scenarios():
     rows = [Scenario("a read of the installer's own file fails: not readable, exit 5, nothing "
-                     "written", ARGS, expect_unreadable, installer=FAULTS_INSTALLER, env=READ_FAILS)]
+                     "written", ARGS, expect_unreadable, installer=FAULTS_INSTALLER, env=READ_FAILS),
+            Scenario("a read in the middle of the whole check fails: not readable, exit 5, "
+                     "nothing written", ARGS, expect_unreadable_mid_file,
+                     installer=FAULTS_INSTALLER, action=read_fails_mid_file)]
     rows += test_build_rows()
     for damage in DAMAGES:
         crash = [no_debugger] if damage.code else []
