@@ -41,13 +41,19 @@ bool StoredResource(WORD id, const unsigned char*& bytes, DWORD& size) {
 // checksum. Whatever fails (the checksum, a code the decoder cannot follow, a
 // header that is not the index's) means stored bytes that are not the ones the
 // build wrote: ERROR_CRC, Windows' "data error", for all of them.
+// A frame as the index and the decoder need it, judged from its header and block
+// headers alone (nothing decoded): one zstd frame, exactly the stored bytes, with
+// its content checksum, of the expected decoded size.
+bool FrameAsIndexed(const unsigned char* bytes, DWORD size, uint32_t expected) {
+  ZSTD_frameHeader header;
+  return ZSTD_getFrameHeader(&header, bytes, size) == 0 && header.frameType == ZSTD_frame &&
+         header.checksumFlag && header.frameContentSize == expected &&
+         ZSTD_findFrameCompressedSize(bytes, size) == size;
+}
+
 DWORD DecodeFrame(ZSTD_DCtx* context, const unsigned char* bytes, DWORD size, unsigned char* into,
                   uint32_t expected, const unsigned char* prefix, uint32_t prefixSize) {
-  ZSTD_frameHeader header;
-  if (ZSTD_getFrameHeader(&header, bytes, size) != 0 || header.frameType != ZSTD_frame ||
-      !header.checksumFlag || header.frameContentSize != expected ||
-      ZSTD_findFrameCompressedSize(bytes, size) != size)
-    return ERROR_CRC;
+  if (!FrameAsIndexed(bytes, size, expected)) return ERROR_CRC;
   // The prefix as raw content, whatever its first bytes: a frame may begin with
   // the bytes that would otherwise mark a dictionary.
   if (prefix && ZSTD_isError(ZSTD_DCtx_refPrefix(context, prefix, prefixSize))) return ERROR_CRC;
@@ -113,6 +119,25 @@ struct PayloadDecoder::State {
   uint32_t offset = 0;          // into the frame being read
   DWORD broken = ERROR_SUCCESS; // once set, no byte more is taken
   long damagedFrame = -1;
+  WORD damagedResource = 0;     // Start's: the index or a frame not as the index says
+
+  // Every frame the index counts is there and is what the index says, judged
+  // from its headers before the first byte is decoded: a payload that cannot be
+  // decoded whole is known before the install changes anything.
+  bool FramesAsIndexed() {
+    for (uint32_t k = 0; k < index.frameCount; ++k) {
+      const unsigned char* stored = nullptr;
+      DWORD size = 0;
+      if (k + kFirstFrameId > 0xFFFF ||
+          !StoredResource(static_cast<WORD>(kFirstFrameId + k), stored, size) ||
+          !FrameAsIndexed(stored, size, FrameDecodedSize(index, k))) {
+        damagedResource = static_cast<WORD>(k + kFirstFrameId > 0xFFFF ? kIndexId
+                                                                        : kFirstFrameId + k);
+        return false;
+      }
+    }
+    return true;
+  }
 
   // Decodes the decoder's next frame into its slot; false when it failed.
   bool DecodeNext() {
@@ -205,6 +230,12 @@ bool PayloadDecoder::Start(uint32_t fileCount) {
     // An index that fails its checksum or does not add up: no file can be had.
     s.index = PayloadIndex();
     s.broken = ERROR_CRC;
+    s.damagedResource = kIndexId;
+    return false;
+  }
+  if (!s.FramesAsIndexed()) {
+    s.index = PayloadIndex();
+    s.broken = ERROR_CRC;
     return false;
   }
   s.context = ZSTD_createDCtx();
@@ -272,6 +303,11 @@ bool PayloadDecoder::DamagedFrame(long& frame, long& frames) const {
   frame = state_ ? state_->damagedFrame : -1;
   frames = state_ ? static_cast<long>(state_->index.frameCount) : 0;
   return frame >= 0;
+}
+
+bool PayloadDecoder::Damaged(WORD& resource) const {
+  resource = state_ ? state_->damagedResource : 0;
+  return resource != 0;
 }
 
 void PayloadDecoder::Stop() {

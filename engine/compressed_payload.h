@@ -23,10 +23,16 @@ class PayloadDecoder {
   PayloadDecoder(const PayloadDecoder&) = delete;
   PayloadDecoder& operator=(const PayloadDecoder&) = delete;
 
-  // Reads the index and starts decoding (on the worker's own thread when no
-  // thread can be started). False when the index is missing or damaged or the
-  // buffers cannot be had: every file then fails with the error kept.
+  // Reads the index, judges every frame's header against it and starts decoding
+  // (on the worker's own thread when no thread can be started). False when the
+  // index is missing or damaged, does not count `fileCount` files, a frame is
+  // missing or not what the index says (Damaged then tells which), or the buffers
+  // cannot be had: every file then fails with the error kept.
   [[nodiscard]] bool Start(uint32_t fileCount);
+
+  // After a failed Start: true when the payload cannot be decoded whole, with the
+  // resource id ("IDZ") of the index or of the first frame that is not as indexed.
+  [[nodiscard]] bool Damaged(WORD& resource) const;
 
   // What makes the file the next payload file's bytes go into: a new file opened
   // for writing with DELETE access (or INVALID_HANDLE_VALUE, GetLastError() telling

@@ -519,6 +519,25 @@ InstallResult RunInstall(const InstallRequest& request) {
     result.outcome = InstallOutcome::kPackageDamaged;
     return result;
   }
+#if DV_COMPRESSED_PAYLOAD
+  // The index and every frame's header are judged before the first change (the
+  // directory made, an earlier install's files removed): a payload that cannot be
+  // decoded whole leaves the machine as it was. Decoding starts here too, so the
+  // first frames are ready when the first file is created.
+  PayloadDecoder decoder;
+  WORD damagedResource = 0;
+  if (!decoder.Start(static_cast<uint32_t>(kPayloadCount)) && decoder.Damaged(damagedResource)) {
+    PackageVerdict damaged = {};
+    damaged.state = PackageState::kDamaged;
+    char name[16];  // "IDZ 65535"
+    std::snprintf(name, sizeof(name), "IDZ %u", static_cast<unsigned>(damagedResource));
+    if (!damaged.resource.assign(name)) damaged.resource.clear();
+    LogPackageDamage(damaged);
+    result.outcome = InstallOutcome::kPackageDamaged;
+    return result;
+  }
+  // Else the buffers could not be had: every file then fails with the decoder's error.
+#endif
   const InstallDirs& dirs = target.forms;
   // From here to the end nobody renames or deletes the directory or a folder
   // above it (on Windows): what was judged is what is written. Each act below
@@ -547,12 +566,6 @@ InstallResult RunInstall(const InstallRequest& request) {
   RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
   if (previousInstall) ApplyRemovalList(dirs, judged);
 #if DV_COMPRESSED_PAYLOAD
-  // Decoding starts before the wait: the first frames are ready when the first
-  // file is created, and the wait is the same.
-  PayloadDecoder decoder;
-  if (!decoder.Start(static_cast<uint32_t>(kPayloadCount))) {
-    // Every file then fails with the decoder's error (a damaged index: ERROR_CRC).
-  }
   Sleep(1000);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
   ExtractPayload(dirs, payload, pins, judged, made, decoder);

@@ -29,6 +29,12 @@
 //   DVINSTALL_FAULTS_FIRED  a file to which each rule that took effect appends a
 //                           line "KIND N PATH" or "at N POINT", so a test can tell
 //                           that its fault met the call it aimed at.
+//   DVINSTALL_CHECK_DELAY   milliseconds each read of the package check waits before
+//                           it reads: a check slower than the run's other work, so
+//                           that the worker reaches the verdict before it is known.
+//   DVINSTALL_CHECK_FAIL_AT a file offset (decimal): the package check's read whose
+//                           bytes hold it fails with ERROR_CRC (23), as a bad sector
+//                           there would (fired: "checkread-at 1 OFFSET").
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -71,6 +77,8 @@ constexpr int kMaxRules = 16;
 Rule rules[kMaxRules];
 int ruleCount = 0;
 wchar_t firedLog[512] = L"";
+DWORD checkDelay = 0;  // ms before each read of the package check
+long long checkFailAt = -1;  // the file offset whose check read fails
 INIT_ONCE loaded = INIT_ONCE_STATIC_INIT;
 SRWLOCK lock = SRWLOCK_INIT;
 
@@ -145,6 +153,14 @@ bool ParseRule(const wchar_t* from, const wchar_t* to, Rule& rule) {
 }
 
 BOOL CALLBACK Load(INIT_ONCE*, void*, void**) {
+  wchar_t delay[16] = L"";
+  DWORD d = GetEnvironmentVariableW(L"DVINSTALL_CHECK_DELAY", delay, 16);
+  if (d > 0 && d < 16) checkDelay = static_cast<DWORD>(_wtoi(delay));
+  wchar_t failAt[24] = L"";
+  DWORD f = GetEnvironmentVariableW(L"DVINSTALL_CHECK_FAIL_AT", failAt, 24);
+  if (f > 0 && f < 24) checkFailAt = _wtoi64(failAt);
+  DWORD m = GetEnvironmentVariableW(L"DVINSTALL_FAULTS_FIRED", firedLog, 512);
+  if (m >= 512) firedLog[0] = 0;
   static wchar_t text[8192];
   DWORD n = GetEnvironmentVariableW(L"DVINSTALL_FAULTS", text, 8192);
   if (n == 0 || n >= 8192) return TRUE;
@@ -162,8 +178,6 @@ BOOL CALLBACK Load(INIT_ONCE*, void*, void**) {
     if (end > p) ++ruleCount;
     p = *end ? end + 1 : end;
   }
-  DWORD m = GetEnvironmentVariableW(L"DVINSTALL_FAULTS_FIRED", firedLog, 512);
-  if (m >= 512) firedLog[0] = 0;
   return TRUE;
 }
 
@@ -253,6 +267,19 @@ bool ReadForCheck(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* a
   if (DWORD error = HandleVerdict(Kind::kCheckRead, file)) {
     if (got) *got = 0;
     return Fail(error);
+  }
+  if (checkDelay) Sleep(checkDelay);  // read after HandleVerdict loaded the rules
+  if (checkFailAt >= 0 && at) {
+    const long long from = static_cast<long long>(at->Offset) |
+                           static_cast<long long>(at->OffsetHigh) << 32;
+    if (from <= checkFailAt && checkFailAt < from + size) {
+      wchar_t where[24];
+      _snwprintf(where, 24, L"%lld", checkFailAt);
+      where[23] = 0;
+      Fired(L"checkread-at", 1, where);
+      if (got) *got = 0;
+      return Fail(ERROR_CRC);
+    }
   }
   return ReadFile(file, into, size, got, at) != FALSE;
 }

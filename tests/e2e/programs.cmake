@@ -29,19 +29,18 @@ target_link_options(dvinstall_faults PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
 target_link_libraries(dvinstall_faults PRIVATE dvcore shlwapi)
 set_target_properties(dvinstall_faults PROPERTIES OUTPUT_NAME DVInstallFaults
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-if(DV_TESTS)
-  # The installer whose worker thread cannot be started: worker_not_started.cpp
-  # comes before the engine library, so the linker never takes the engine's own.
-  add_executable(dvinstall_noworker WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
-                 ${CMAKE_CURRENT_LIST_DIR}/worker_not_started.cpp
-                 ${DV_RESOURCE_OBJECT})
-  add_dependencies(dvinstall_noworker dvinstall_resources)
-  dv_seal(dvinstall_noworker)
-  target_link_options(dvinstall_noworker PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
-  target_link_libraries(dvinstall_noworker PRIVATE dvcore)
-  set_target_properties(dvinstall_noworker PROPERTIES OUTPUT_NAME DVInstallNoWorker
-                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-endif()
+# The installer whose worker thread cannot be started: worker_not_started.cpp
+# comes before the engine library, so the linker never takes the engine's own.
+# Built for both targets too (the 32-bit lane's damaged rows run it).
+add_executable(dvinstall_noworker WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/worker_not_started.cpp
+               ${DV_RESOURCE_OBJECT})
+add_dependencies(dvinstall_noworker dvinstall_resources)
+dv_seal(dvinstall_noworker)
+target_link_options(dvinstall_noworker PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
+target_link_libraries(dvinstall_noworker PRIVATE dvcore)
+set_target_properties(dvinstall_noworker PROPERTIES OUTPUT_NAME DVInstallNoWorker
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 # Bench builds (bench/peerbench, part "check"): the installer without the package check
 # (its start and judgement replaced, the verdict "intact" at once), and a console program
 # that carries the same resources and times the check of itself. Neither is shipped; the

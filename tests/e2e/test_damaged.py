@@ -16,8 +16,9 @@ import zlib
 
 import machine
 import product
-from damaged_copies import DAMAGES, damaged_copy
-from machine import FAULTS_INSTALLER, Scenario, earlier_install, faults
+from damaged_copies import DAMAGES, damaged_copy, payload_key
+from machine import (FAULTS_INSTALLER, HANDSHAKE, Scenario, earlier_install, faults,
+                     handshaking, plant)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
 import pe  # noqa: E402
@@ -27,21 +28,77 @@ ARGS = ["/s", "x", D, "0"]
 LOG = r"C:\Windows\install.log"
 
 
-def run_damaged(damage):
+def crashed(p, since):
+    """Whether the run's process ended by an exception Wine did not hand to a handler
+    (its message in the prefix's log after byte `since`). Its exit code is the
+    exception's, which the host sees cut to 8 bits (0xC0000005 as 5)."""
+    with open(p.logfile, "rb") as f:
+        f.seek(since)
+        return b"Unhandled " in f.read()
+
+
+def downloaded(p, ctx, damage, source=None):
+    """The damaged copy of the installer (or of test build `source`) in C:\\dl under
+    its own name, as a download lands; its Windows path."""
+    path, key = damaged_copy(ctx, p.lane, damage, source)
+    damage.line = ("package damaged: " + damage.logged(ctx.build, key) + "\r\n").encode("gbk")
+    target = p.unix("C:\\") + "/dl"
+    os.makedirs(target, exist_ok=True)
+    name = os.path.basename(source or ctx.installer)
+    os.link(path, os.path.join(target, name))
+    os.chmod(target, 0o777)
+    return "C:\\dl\\" + name
+
+
+def run_damaged(damage, source=None, args=ARGS, env=None):
     def action(p, ctx, program):
-        path, key = damaged_copy(ctx, p.lane, damage)
-        damage.line = ("package damaged: " + damage.logged(ctx.build, key) + "\r\n").encode("gbk")
-        target = p.unix("C:\\") + "/dl"
-        os.makedirs(target, exist_ok=True)
-        os.link(path, os.path.join(target, os.path.basename(ctx.installer)))
-        os.chmod(target, 0o777)
-        return p.wine("C:\\dl\\" + os.path.basename(ctx.installer), ARGS, None, timeout=120)
+        program = downloaded(p, ctx, damage, source)
+        since = os.path.getsize(p.logfile)
+        rc, seconds = p.wine(program, args, env, timeout=120)
+        damage.crashed = damage.code and crashed(p, since)
+        return rc, seconds
     return action
+
+
+def expect_crash_or_damaged(damage, s, rc_log):
+    """A code row: exit 5 and the damage's line, or, where the flipped byte lies in
+    code that runs before the verdict, a crash: a code that is neither 0 nor 1,
+    install.log as before the run, nothing else changed either (docs/deployment.md)."""
+    if damage.crashed:
+        s.exit = CrashCode()
+        s.file(LOG, rc_log)
+    else:
+        s.exit = machine.ExitCode.kPackageDamaged
+        s.file(LOG, damage.line)
+    return s
+
+
+# A machine without a just-in-time debugger: a crash ends the process at once (Wine's
+# own debugger would wait with its crash window open). Its command ends at once.
+AEDEBUG = r"Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
+no_debugger = plant(*[("setsz", view, "HKLM", AEDEBUG, "Debugger", r"C:\windows\system32\cmd.exe /c exit %ld %ld")
+                      for view in (64, 32)])
+
+
+class CrashCode:
+    """Any exit code of a crash as the host sees it: never 0 or 1."""
+
+    def __eq__(self, rc):
+        return rc not in (machine.ExitCode.kFinished, machine.ExitCode.kEntryPoint)
+
+    def __ne__(self, rc):
+        return not self == rc
+
+    def __repr__(self):
+        return "a crash's code (neither 0 nor 1)"
 
 
 def expect_fresh(damage):
     def expect(p):
-        s = product.nothing_installed(p, D, reporter=damage.reporter_runs)
+        s = product.nothing_installed(p, D, reporter=None if damage.crashed
+                                      else damage.reporter_runs)
+        if damage.code:
+            return expect_crash_or_damaged(damage, s, machine.ABSENT)
         s.exit = machine.ExitCode.kPackageDamaged
         s.file(LOG, damage.line)
         return s
@@ -54,6 +111,13 @@ def expect_over_earlier(damage):
         # Uninstall entry and maker key, every link; only its own event and client
         # start in the journal, and the damaged run's reporter when it was intact.
         s = product.installed(p, p.rig.build, D, client=False, runs=1 + damage.reporter_runs)
+        if damage.code:
+            earlier_log = s.files.get(LOG)
+            if damage.crashed:
+                # The crash may come before or after the reporter's start.
+                s.rule("startinstall", product.is_reporter(p.facts), None)
+                s.reporter_copies = None
+            return expect_crash_or_damaged(damage, s, earlier_log)
         s.exit = machine.ExitCode.kPackageDamaged
         s.file(LOG, damage.line)
         return s
@@ -74,15 +138,112 @@ def expect_unreadable(p):
     return s
 
 
+# --- a damaged test build: the verdict as the run's other paths must take it ----------
+
+PICTURE = next(d for d in DAMAGES if d.name == "a byte inside a skin picture")
+# Found by the check's last reads: a slow check is slow to find it.
+LAST = next(d for d in DAMAGES if d.name == "the last byte of the last payload file")
+NO_WORKER = os.path.join("tests", "DVInstallNoWorker.exe")
+OTHER = r"C:\Other"
+
+
+def test_build(ctx, relative):
+    return os.path.join(ctx.build, relative)
+
+
+def run_damaged_build(relative, damage=PICTURE, env=None, act=None):
+    """The damage in a copy of test build `relative`; with act, run as a handshake
+    row (act at the rule's point)."""
+    def action(p, ctx, program):
+        source = test_build(ctx, relative)
+        if act is None:
+            return run_damaged(damage, source, ARGS, env)(p, ctx, program)
+        return handshaking(ARGS, env, act)(p, ctx, downloaded(p, ctx, damage, source))
+    return action
+
+
+def expect_damaged_fresh(damage):
+    def expect(p):
+        s = product.nothing_installed(p, D, reporter=1)
+        s.exit = machine.ExitCode.kPackageDamaged
+        s.file(LOG, damage.line)
+        return s
+    return expect
+
+
+def swap_to_link(p):
+    """The directory renamed away and a link to another folder put at its name,
+    before the worker judges it."""
+    os.rename(p.unix(D), p.unix(D) + ".away")
+    os.symlink(os.path.relpath(p.unix(OTHER), os.path.dirname(p.unix(D))), p.unix(D))
+
+
+def expect_refused_before_verdict(p):
+    # The worker's own judgement comes first: the directory is refused (2) whatever
+    # the verdict; nothing was written anywhere, and nobody needed the verdict.
+    s = product.nothing_installed(p, D, reporter=1)
+    del s.files[D]
+    s.trees[D + ".away"] = ({}, True)
+    s.trees[OTHER] = ({}, True)
+    s.exit = machine.ExitCode.kTargetRefused
+    s.fired = [("at", 1, "worker-recheck")]
+    return s
+
+
+def test_build_rows():
+    slow = {"DVINSTALL_CHECK_DELAY": "40"}
+    recheck = faults(f"at|worker-recheck|1|handshake:{HANDSHAKE}")
+    return [
+        # Each read of the check waits: the worker reaches the verdict long before it
+        # is known, and waits for it.
+        Scenario("damaged, its check slower than the worker: the worker waits for the "
+                 "verdict, exit 5", ARGS, expect_damaged_fresh(LAST),
+                 action=run_damaged_build(FAULTS_INSTALLER, LAST, slow)),
+        Scenario("damaged, its worker thread cannot start: exit 5, not 3", ARGS,
+                 expect_damaged_fresh(PICTURE), action=run_damaged_build(NO_WORKER)),
+        Scenario("damaged, the directory made a link before the worker judged it: refused "
+                 "(2), the verdict not needed", ARGS, expect_refused_before_verdict,
+                 setup=[plant(("mkdir", D), ("mkdir", OTHER))],
+                 action=run_damaged_build(FAULTS_INSTALLER, PICTURE, recheck, swap_to_link)),
+    ]
+
+
+def read_fails_mid_file(p, ctx, program):
+    """The test build's check read that holds the middle byte of dvcore.dll fails:
+    only the whole check reads there (the reporter's own check reads the table and the
+    reporter), long after its first read."""
+    with open(os.path.join(ctx.build, FAULTS_INSTALLER), "rb") as f:
+        places = pe.PE(f.read()).resource_places()
+    offset, size = places[payload_key(ctx.build, places, "dvcore.dll")]
+    env = faults()
+    env["DVINSTALL_CHECK_FAIL_AT"] = str(offset + size // 2)
+    return p.wine(program, ARGS, env, timeout=120)
+
+
+def expect_unreadable_mid_file(p):
+    # The reporter, whose own check read nothing there, reports the start.
+    s = product.nothing_installed(p, D, reporter=1)
+    s.exit = machine.ExitCode.kPackageDamaged
+    s.file(LOG, "installer file not readable: installer file   23\r\n".encode("gbk"))
+    s.fired = [("checkread-at", 1, "")]
+    return s
+
+
 def scenarios():
     rows = [Scenario("a read of the installer's own file fails: not readable, exit 5, nothing "
-                     "written", ARGS, expect_unreadable, installer=FAULTS_INSTALLER, env=READ_FAILS)]
+                     "written", ARGS, expect_unreadable, installer=FAULTS_INSTALLER, env=READ_FAILS),
+            Scenario("a read in the middle of the whole check fails: not readable, exit 5, "
+                     "nothing written", ARGS, expect_unreadable_mid_file,
+                     installer=FAULTS_INSTALLER, action=read_fails_mid_file)]
+    rows += test_build_rows()
     for damage in DAMAGES:
-        rows.append(Scenario(f"{damage.name}: exit 5, nothing written", ARGS,
-                             expect_fresh(damage), action=run_damaged(damage)))
+        crash = [no_debugger] if damage.code else []
+        ended = "exit 5 or a crash before the verdict" if damage.code else "exit 5"
+        rows.append(Scenario(f"{damage.name}: {ended}, nothing written", ARGS,
+                             expect_fresh(damage), setup=crash, action=run_damaged(damage)))
         rows.append(Scenario(f"{damage.name}, over an earlier install: it stays as it was",
-                             ARGS, expect_over_earlier(damage), setup=[earlier_install(ARGS)],
-                             action=run_damaged(damage)))
+                             ARGS, expect_over_earlier(damage),
+                             setup=[earlier_install(ARGS)] + crash, action=run_damaged(damage)))
     return rows
 
 
