@@ -100,7 +100,11 @@ def answers_while_verdict_pending(ctx):
         ctx.expect(w.answers(page, 5000),
                    f"the welcome window did not answer after the {press} press, the verdict "
                    "pending")
+    # The press being handled, the page takes no other action meanwhile.
+    w.click_control(page, L.WELCOME["close"].id, settle=1.0)
     shown = w.windows()
+    ctx.expect(not any(wz.size(x) == wz.DIALOG_SIZE for x in shown),
+               "a dialog came while the verdict was pending")
     ctx.expect(any(x["hwnd"] == page["hwnd"] and x.get("alpha", 255) == 255 for x in shown),
                "the welcome window left before the verdict came")
     ctx.expect(not any(x["title"] == "" and wz.size(x) == wz.PAGE_SIZE for x in shown),
