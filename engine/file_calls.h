@@ -57,6 +57,7 @@ enum class Point {
   kLibraryChecked,  // a library the install wrote is held and found its bytes; it is
                     // not loaded yet
   kTempHeld,        // TEMP is held and judged; the reporter's copy is not made yet
+  kPackageJudged,   // the whole package check has its verdict; no one has been told
 };
 void Checkpoint(Point point);
 

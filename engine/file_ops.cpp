@@ -262,12 +262,15 @@ bool IsDirectory(const wchar_t* path) {
 
 // Creates each prefix of path that ends just before a `separator`.
 bool CreatePrefixes(const wchar_t* path, wchar_t separator, bool logFailures) {
+  const size_t root = RootLength(path);
   for (size_t k = 0; path[k]; ++k) {
     if (path[k] != separator || k == 0) continue;
     PathW prefix;
     if (!prefix.assign(path, k < 259 ? k : 259)) return false;
-    // A drive prefix such as "C:" counts as existing.
-    if (k == 2 && prefix[1] == L':') continue;
+    // The root counts as existing: a drive prefix such as "C:", and a share's
+    // "\\server" and "\\server\share", which no file call creates or lists as a
+    // folder.
+    if (k <= root) continue;
     if (IsDirectory(prefix.c_str())) continue;
     if (!fileio::MakeDirectory(prefix.c_str())) {
       DWORD error = GetLastError();

@@ -384,6 +384,7 @@ void RunCheckOnce() {
   AcquireSRWLockExclusive(&checkLock);
   if (!verdictKnown.load(std::memory_order_relaxed)) {
     JudgePackage(verdict);
+    fileio::Checkpoint(fileio::Point::kPackageJudged);
     verdictKnown.store(true, std::memory_order_release);
   }
   ReleaseSRWLockExclusive(&checkLock);

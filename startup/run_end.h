@@ -25,6 +25,10 @@ struct RunEnd {
   // The client may be started when the run asked for it: only as the program this
   // run wrote and found unchanged at its end.
   bool clientMayStart;
+  // The wizard's finish window comes before the end. Its picture says the install
+  // is complete and the client starts: shown after a complete install only; after
+  // its message an incomplete or stopped install ends at once.
+  bool finishWindow;
 };
 
 // In this order of precedence, for both modes (a target refused before the
@@ -33,8 +37,8 @@ struct RunEnd {
 //   package damaged       5        message, 5                 never
 //   target refused        2        message, 2                 never
 //   worker not started    3        message, 3                 never
-//   incomplete            4        message, finish window, 4  when confirmed and asked
-//   target changed        4        message, finish window, 4  never
+//   incomplete            4        message, 4                 when confirmed and asked
+//   target changed        4        message, 4                 never
 //   complete              1        finish window, 0           when asked
 //   quit, prompt "exit"   -        0                          never
 //   declined on Enter     -        1                          never

@@ -58,7 +58,7 @@ bool LoadPreviousInstallLocation(InstallState& run) {
   return true;
 }
 
-bool PageAcceptsTargetDir(const InstallState& run) {
+bool CustomPageAcceptsTargetDir(const InstallState& run) {
   if (run.targetDir[1] != ':' || run.targetDir[2] != '\\') return false;
   // Characters no file name holds are the page's own check, with its own
   // message; every other refusal is this one's.

@@ -79,8 +79,44 @@ int ShowSkinnedMessage(const wchar_t* text, int kind, HWND owner) {
   return static_cast<int>(dialog.DoModal(owner));
 }
 
+namespace {
+DWORD WINAPI VerdictWaiter(LPVOID) {
+  (void)AwaitPackageVerdict();  // read again by the caller once this thread ended
+  return 0;
+}
+
+// Until the package's verdict is known the calling thread keeps running its
+// messages: its windows paint, move and answer. The click (or key) that pressed
+// install is still being handled, so the page takes no second action meanwhile.
+// Without a thread to wait on, the caller's own wait blocks as before.
+void WaitForVerdictAnswering() {
+  if (IsPackageVerdictKnown()) return;
+  HANDLE waiter = CreateThread(nullptr, 0, VerdictWaiter, nullptr, 0, nullptr);
+  if (!waiter) return;
+  bool quit = false;
+  while (!quit &&
+         MsgWaitForMultipleObjects(1, &waiter, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // For the thread's own loop, once the verdict is in.
+        PostQuitMessage(static_cast<int>(message.wParam));
+        quit = true;
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  // The verdict, a failed wait (the caller's own wait follows) or a quit to pass on.
+  if (quit) WaitForSingleObject(waiter, INFINITE);
+  CloseHandle(waiter);
+}
+}  // namespace
+
 void EndIfPackageDamaged(HWND owner, bool wait) {
   if (!wait && !IsPackageVerdictKnown()) return;
+  WaitForVerdictAnswering();
   const PackageVerdict& package = AwaitPackageVerdict();
   if (package.state == PackageState::kIntact) return;
   LogPackageDamage(package);

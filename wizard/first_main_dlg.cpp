@@ -9,6 +9,7 @@
 #include "controls/window_effects.h"
 #include "engine/file_ops.h"
 #include "engine/install_state.h"
+#include "engine/target/install_dirs.h"
 #include "manifest/manifest.h"
 #include "startup/end_run.h"
 #include "startup/running_client.h"
@@ -190,9 +191,10 @@ void FirstMainDlg::QuickInstall() {
   }
   PathW dir = TargetDirWide(run_);
   // The same judgement as every other form: no drive root, no Windows directory.
-  // The folders above the directory are made once it is accepted: the free-space
-  // check below asks the drive through them.
-  if (run_.targetDir.empty() || dir.empty() || !PageAcceptsTargetDir(run_) ||
+  // No drive letter is demanded: a location an earlier install registered on a
+  // share is proposed and installed into again. The folders above the directory
+  // are made once it is accepted: the free-space check below asks through them.
+  if (run_.targetDir.empty() || dir.empty() || !JudgeTargetDir(run_.targetDir.c_str()).allowed() ||
       !CreateDirectoryChain(dir.c_str())) {
     ShowSkinnedMessage(L"安装路径不存在\n请设置安装路径", MB_OK, GetActiveWindow());
     return;

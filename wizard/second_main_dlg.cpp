@@ -145,7 +145,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
     return true;
   };
   auto unreachable = [&] {
-    if (PageAcceptsTargetDir(run_) && CreateDirectoryChain(editText) && !dir.empty()) return false;
+    if (CustomPageAcceptsTargetDir(run_) && CreateDirectoryChain(editText) && !dir.empty()) return false;
     ShowSkinnedMessage(kNoPathMessage, MB_OK, owner);
     return true;
   };

@@ -5,6 +5,7 @@
 #include "controls/window_effects.h"
 #include "engine/install_state.h"
 #include "engine/worker.h"
+#include "manifest/manifest.h"
 #include "startup/end_run.h"
 #include "wizard/finish_dlg.h"
 #include "wizard/message_box.h"
@@ -18,7 +19,9 @@ constexpr UINT_PTR kAnimationTimer = 2010;
 const wchar_t kWorkerNotStartedMessage[] = L"无法开始安装\n请关闭其他程序后重新运行安装程序";
 // The welcome window's own words for a directory it may not install into.
 const wchar_t kTargetRefusedMessage[] = L"安装路径不存在\n请设置安装路径";
-const wchar_t kIncompleteMessage[] = L"部分文件未能写入，安装不完整\n详情见 C:\\Windows\\install.log";
+// The problem, what to do, and where to read more, on lines of their own: also
+// said when the install stopped because its directory changed.
+const wchar_t kIncompleteMessage[] = L"安装不完整\n请重新运行安装程序\n详情见 C:\\Windows\\install.log";
 constexpr FadeTimer kFades[] = {
     {kFadeInTimer, FadeCurve::kPageIn, FadeFinish::kStopTimer},
     {kFadeOutHideTimer, FadeCurve::kPageOut, FadeFinish::kStopTimer},
@@ -116,9 +119,10 @@ void ThirdMainDlg::AnimationTick() {
     DrawBar();
     percent_.SetPercent(100);
     KillTimer(hwnd_, kAnimationTimer);
-    // What went wrong is told first (run_end.h's table). A directory the worker
-    // refused ends the run here; files missing at the end go on to the finish
-    // window, which ends the run as incomplete.
+    // What went wrong is told first (run_end.h's table), then the run ends there,
+    // the client started under the table's rule as the finish window would start
+    // it; only a complete install goes on to the finish window, whose picture says
+    // so.
     const RunOutcome outcome = RunOutcomeOf(run_.outcome);
     const RunEnd end = RunEndFor(outcome, true, run_.clientConfirmed);
     // The pages judged the package before the install; the worker's own refusal is
@@ -128,8 +132,8 @@ void ThirdMainDlg::AnimationTick() {
       ShowSkinnedMessage(kTargetRefusedMessage, MB_OK, hwnd_);
     else if (end.message == RunMessage::kIncomplete)
       ShowSkinnedMessage(kIncompleteMessage, MB_OK, hwnd_);
-    if (outcome == RunOutcome::kTargetRefused)
-      EndRun(outcome, true, false, false, run_.targetDir);
+    if (!end.finishWindow)
+      EndRun(outcome, true, kManifest.launchAfterInstall, run_.clientConfirmed, run_.targetDir);
     StartFade(kFadeOutHideTimer);
     DrawBar();
     return;

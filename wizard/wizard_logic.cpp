@@ -53,6 +53,16 @@ float FreeMegabytesFromBytes(uint32_t high, uint32_t low) {
   return static_cast<float>(high) * 4096.0f + static_cast<float>(low) / 1048576.0f;
 }
 
+size_t FreeSpaceFolderLength(const wchar_t* path) {
+  if (!path) return 0;
+  size_t end = 0;
+  while (path[end]) ++end;
+  auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  while (end > 0 && separator(path[end - 1])) --end;
+  while (end > 0 && !separator(path[end - 1])) --end;
+  return end;
+}
+
 bool HasIllegalPathCharacters(const char* path) {
   if (!path) return false;
   for (size_t i = 0; path[i]; ++i) {

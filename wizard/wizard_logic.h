@@ -19,6 +19,14 @@ int ChangePathButtonX(int width, int maxWidth, int span, int gap = 5);
 // Free space as the pages see it: high 32 bits x 4096 + low 32 bits / 2^20.
 float FreeMegabytesFromBytes(uint32_t high, uint32_t low);
 
+// How many characters of path name the folder whose volume the free space is
+// asked of: the folder in front of the path's last part, with its "\" ("C:\"
+// for "C:\DroVan", "\\server\share\" for "\\server\share\DroVan"; "C:\Games\" for
+// "C:\Games\DroVan" asks the drive a linked Games folder leads to). The pages
+// made that folder before they ask. A trailing separator is not a part; 0 when
+// the path has no separator.
+size_t FreeSpaceFolderLength(const wchar_t* path);
+
 // True when a byte of the path from the fourth on is one of / * : ? | < > ".
 // Second bytes of double-byte characters are not characters of their own and
 // are skipped (0x7C, "|", is a valid second byte in code page 936).

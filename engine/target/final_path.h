@@ -6,9 +6,6 @@
 #include "base/fixed_str.h"
 #include "engine/target/path_logic.h"
 
-bool IsSeparatorW(wchar_t c);
-// The length of the root of a full path: "C:\" or "\\server\share".
-size_t RootLength(const wchar_t* path);
 
 // The real place of path: its deepest existing part resolved to its final path
 // (GetFinalPathNameByHandleW, every link followed), the rest appended. False

@@ -303,3 +303,14 @@ bool IsDirectlyIn(const wchar_t* path, const wchar_t* dir) {
     if (sep(path[i])) return false;
   return true;
 }
+
+bool IsSeparatorW(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+size_t RootLength(const wchar_t* path) {
+  if (path[0] && path[1] == L':') return IsSeparatorW(path[2]) ? 3 : 2;
+  if (!IsSeparatorW(path[0]) || !IsSeparatorW(path[1])) return 0;
+  size_t i = 2, separators = 0;
+  for (; path[i]; ++i)
+    if (IsSeparatorW(path[i]) && ++separators == 2) break;
+  return i;
+}

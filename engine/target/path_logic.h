@@ -5,6 +5,12 @@
 
 #include "base/fixed_str.h"
 
+// "\" or "/" in a UTF-16 path.
+bool IsSeparatorW(wchar_t c);
+// The length of the root of a full UTF-16 path: "C:\" (or "C:" when no separator
+// follows), "\\server\share"; 0 for any other.
+size_t RootLength(const wchar_t* path);
+
 // Lead bytes of double-byte characters in code page 936.
 inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 

@@ -7,12 +7,14 @@ own file cannot be read says that instead (downloading again would not help)."""
 
 import os
 import sys
+import time
 
+import product
 import wizard as wz
 from damaged_copies import DAMAGES, damaged_copy
 from machine import FAULTS_INSTALLER, faults
 from wizard import DIALOG_ONE, L
-from wizard_runs import untouched
+from wizard_runs import finish, interactive_install, untouched
 
 MESSAGE = "安装程序已损坏\n请重新下载\n详情见 C:\\Windows\\install.log"
 UNREADABLE = "无法读取安装程序文件\n请将安装程序复制到本机磁盘后重新运行\n详情见 C:\\Windows\\install.log"
@@ -75,11 +77,54 @@ def unreadable(ctx):
     return untouched(ctx, exit=5, starts=0, quick=0, log=UNREADABLE_LINE), rc
 
 
+# The test build holds the whole check's verdict back at the moment it has it, until
+# the test lets it go (BASE.done).
+VERDICT_HELD = r"C:\verdict-held"
+
+
+def answers_while_verdict_pending(ctx):
+    # Quick install pressed while the check's verdict is pending: the welcome window
+    # keeps answering, a second press starts nothing more, and once the verdict
+    # comes the install runs as any other, once.
+    p = ctx.p
+    request, done = p.unix(VERDICT_HELD + ".request"), p.unix(VERDICT_HELD + ".done")
+    w = ctx.start(installer=os.path.join(ctx.build, FAULTS_INSTALLER),
+                  env=faults(f"at|package-judged|1|handshake:{VERDICT_HELD}"))
+    page = w.page()
+    deadline = time.monotonic() + 60
+    while not os.path.exists(request) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    ctx.expect(os.path.exists(request), "the check never reached its verdict")
+    for press in ("first", "second"):
+        w.click(page, wz.WELCOME["quick"], settle=1.0)
+        ctx.expect(w.answers(page, 5000),
+                   f"the welcome window did not answer after the {press} press, the verdict "
+                   "pending")
+    # The press being handled, the page takes no other action meanwhile.
+    w.click_control(page, L.WELCOME["close"].id, settle=1.0)
+    shown = w.windows()
+    ctx.expect(not any(wz.size(x) == wz.DIALOG_SIZE for x in shown),
+               "a dialog came while the verdict was pending")
+    ctx.expect(any(x["hwnd"] == page["hwnd"] and x.get("alpha", 255) == 255 for x in shown),
+               "the welcome window left before the verdict came")
+    ctx.expect(not any(x["title"] == "" and wz.size(x) == wz.PAGE_SIZE for x in shown),
+               "a progress page before the verdict came")
+    with open(done, "w") as f:
+        f.write("done\n")
+    rc = finish(ctx, w)
+    s = interactive_install(ctx, product.default_dir(p), quick=True, shortcuts=True,
+                            autorun=False)
+    s.fired = [("at", 1, "package-judged")]
+    return s, rc
+
+
 SCENARIOS = [
     ("the installer's own file cannot be read: that message, not damage, exit 5", unreadable),
     ("damaged digest table: the message before the welcome window, exit 5", table_before_welcome),
     ("damaged last payload byte: the message by quick install, no folder made, exit 5",
      last_byte_at_install),
+    ("install pressed while the verdict is pending: the window answers, one install",
+     answers_while_verdict_pending),
 ]
 
 if __name__ == "__main__":

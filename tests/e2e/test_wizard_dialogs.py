@@ -148,9 +148,10 @@ def second_instance(ctx):
 
 
 def quick_install_ends_in_message(ctx, w, text, what, timeout, bar_stands=False):
-    """Quick install pressed; the one-button message `text` comes (and no finish
-    window), its button is pressed; the exit code. bar_stands: the message comes as
-    soon as the outcome is known, the bar where it stood (below 100 %)."""
+    """Quick install pressed; the one-button message `text` comes, its button is
+    pressed and the run ends there: no finish window, neither with the message nor
+    after it; the exit code. bar_stands: the message comes as soon as the outcome is
+    known, the bar where it stood (below 100 %)."""
     page = w.page()
     w.click(page, wz.WELCOME["quick"])
     dlg = w.wait_for(lambda x: wz.size(x) == wz.DIALOG_SIZE and wz.dialog_text(x) == text,
@@ -165,8 +166,13 @@ def quick_install_ends_in_message(ctx, w, text, what, timeout, bar_stands=False)
     ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
     ctx.expect(not any(wz.size(x) == wz.FINISH_SIZE for x in w.windows()),
                "a finish window with the message")
+    # A finish window would come and go between two reads of the screen.
+    finish_watch = w.watch(wz.FINISH_SIZE, 60)
+    time.sleep(2)  # the watch is reading the screen before the message goes
     w.click(dlg, DIALOG_ONE["continue"])
-    return w.wait_exit(30)
+    rc = w.wait_exit(30)
+    ctx.expect(not finish_watch.seen(), "a finish window after the message")
+    return rc
 
 
 def worker_not_started(ctx):

@@ -258,14 +258,15 @@ def overlong_previous_location(ctx):
     return s, rc
 
 
-INCOMPLETE = "部分文件未能写入，安装不完整\n详情见 C:\\Windows\\install.log"
+INCOMPLETE = "安装不完整\n请重新运行安装程序\n详情见 C:\\Windows\\install.log"
 
 
 def held_client(ctx):
     # An earlier install whose client is still held open (it still runs though
-    # the user agreed to close it): every other file is new, the page says some
-    # could not be written, then the finish window ends the run as incomplete
-    # (exit 4, as a silent run would); the product stays registered and linked.
+    # the user agreed to close it): every other file is new, the page says the
+    # install is incomplete and the run ends there (exit 4, as a silent run would),
+    # with no finish window claiming a complete install; the product stays
+    # registered and linked.
     d = product.default_dir(ctx.p)
     rc0, _ = ctx.p.wine(ctx.installer, ["/s", "x", d.replace(" ", "?"), "0"])
     ctx.expect(rc0 == 1, f"earlier install ended with {rc0}")
@@ -281,11 +282,12 @@ def held_client(ctx):
         ctx.expect(len(buttons) == 1, f"{len(buttons)} buttons on the message")
         ctx.expect(not any(wz.size(x) == wz.FINISH_SIZE for x in w.windows()),
                    "the finish window came before the message was answered")
-        # The finish window may come and go between two reads of the screen.
+        # The finish window would come and go between two reads of the screen.
         finish_watch = w.watch(wz.FINISH_SIZE, 90)
+        time.sleep(2)  # the watch is reading the screen before the message goes
         w.click(dlg, wz.DIALOG_ONE["continue"])
         rc = w.wait_exit(90)
-        ctx.expect(finish_watch.seen(), "no finish window after the message")
+        ctx.expect(not finish_watch.seen(), "a finish window after the incomplete message")
     finally:
         holder.kill()
     s = product.incomplete(ctx.p, ctx.build, d, [("drovan.exe", 32)], event=1,
@@ -314,7 +316,7 @@ SCENARIOS = [
      "through it", reopened_custom_page),
     ("quick install into the previous install location", previous_location),
     ("a previous install location of 130 characters is ignored", overlong_previous_location),
-    ("quick install with the client held open: the message, then the finish window",
+    ("quick install with the client held open: the message, the end, no finish window",
      held_client),
 ]
 

@@ -13,6 +13,7 @@ import time
 
 import product
 import wizard as wz
+from machine import PRESENT, share_to
 from wizard import CUSTOM, DIALOG_ONE, DIALOG_TWO, L, QUIT, WELCOME, near
 from wizard_runs import TO_DRIVE_C, TO_GAMES, finish, interactive_install, walk_folder_browser
 
@@ -324,8 +325,36 @@ def from_linked_downloads(ctx):
     return interactive_install(ctx, d, quick=True, shortcuts=True, autorun=False), rc
 
 
+SHARE_FOLDER = r"C:\Shares\server-share"
+SHARE_DIR = r"\\server\share\DroVan"
+
+
+def previous_on_share(ctx):
+    """An earlier install registered a folder on a share: the welcome window
+    proposes it and quick install installs there again (no drive letter asked for)."""
+    p = ctx.p
+    os.makedirs(p.unix(SHARE_FOLDER))
+    share_to(SHARE_FOLDER)(p, ctx)
+    p.probe([("setsz", 32, "HKLM", product.U, "InstallLocation", SHARE_DIR)])
+    w = ctx.start()
+    page = w.page()
+    time.sleep(1.0)
+    w.click(page, WELCOME["quick"])
+    rc = finish(ctx, w)
+    s = interactive_install(ctx, SHARE_DIR, quick=True, shortcuts=True, autorun=False)
+    # The same files, seen through the folder the share is.
+    for rel, _, _ in product.payload(ctx.build):
+        s.file(SHARE_FOLDER + "\\DroVan\\" + rel, PRESENT)
+    # The client started from the share (Wine gives a program started from a share
+    # the module name "UNC\server\...": told by its command line).
+    client = f'"{SHARE_DIR}\\drovan.exe"'
+    s.rule("client drovan.exe", lambda e: e["cmd"] == client and not e["note"], 1)
+    return s, rc
+
+
 SCENARIOS = [
     ("started from a Downloads folder that is a link: quick install", from_linked_downloads),
+    ("a previous install location on a share: quick install installs there", previous_on_share),
     ("browse: drive root, a folder, back, browse again and install there", browse),
     ("running-client prompt on the custom page (button, Enter) and at quick install",
      client_prompts),

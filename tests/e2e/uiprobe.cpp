@@ -9,6 +9,10 @@
 //       milliseconds and records each change of its opacity, rectangle and
 //       visibility; writes the marker file as soon as the window is there and
 //       ends once it has gone (or the time is up)
+//   uiprobe.exe --answers <hwnd> <ms>
+//       WM_NULL sent to that window: exit code 0 when its thread answered within
+//       ms milliseconds, 7 when it did not (a thread that waits without running
+//       its messages)
 //   uiprobe.exe --restore <hwnd>
 //       the restore command a taskbar button sends to a minimised window
 //   uiprobe.exe --accessible <out.json> <hwnd>
@@ -271,6 +275,13 @@ int SendDpiChanged(HWND w, int dpi, const RECT& suggested) {
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 7 && lstrcmpW(argv[1], L"--watch") == 0)
     return Watch(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), argv[6]);
+  if (argc >= 4 && lstrcmpW(argv[1], L"--answers") == 0) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(HandleArgument(argv[2]), WM_NULL, 0, 0, SMTO_NORMAL,
+                               static_cast<UINT>(_wtoi(argv[3])), &answer)
+               ? 0
+               : 7;
+  }
   if (argc >= 3 && lstrcmpW(argv[1], L"--restore") == 0) {
     HWND w = reinterpret_cast<HWND>(static_cast<UINT_PTR>(_wtoi64(argv[2])));
     return PostMessageW(w, WM_SYSCOMMAND, SC_RESTORE, 0) ? 0 : 4;

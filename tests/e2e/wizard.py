@@ -274,6 +274,14 @@ class Wizard:
         xdotool("click", "--repeat", "2", "--delay", "60", "1")
         time.sleep(settle)
 
+    def answers(self, window, ms=10000):
+        """True when the window's thread answers a message within ms milliseconds
+        (uiprobe --answers): it runs its messages, it is not stuck in a wait."""
+        r = subprocess.run(["wine", winerig.in_prefix(self.p.path, self.uiprobe), "--answers",
+                            str(window["hwnd"]), str(ms)], env=self.p.env, stdout=self.p._log,
+                           stderr=subprocess.STDOUT, timeout=60 + ms // 1000)
+        return r.returncode == 0
+
     def watch(self, size_wh, seconds):
         """Starts following the window of that size (uiprobe --watch) in the
         background; returns a Watch whose seen() and result() tell what it saw."""

@@ -129,6 +129,15 @@ TEST(CreateDirectoryChain, CreatesPrefixesButNotTheLastComponent) {
   RemoveTree(root);
 }
 
+// A share's "\\server" and "\\server\share" are its root, as "C:" is a drive's:
+// never made, never a failure of their own (no file call makes or lists them).
+TEST(CreateDirectoryChain, ShareRootCountsAsExisting) {
+  DeleteFileW(kInstallLogPath);
+  EXPECT_TRUE(CreateDirectoryChain(L"\\\\dvserver\\dvshare\\DroVan"));
+  EXPECT_TRUE(CreateDirectoryChain(L"//dvserver/dvshare/DroVan"));
+  EXPECT_FALSE(Exists(kInstallLogPath)) << "a share's root was made as a folder";
+}
+
 TEST(CreateDirectoryChain, FileInTheWayFailsAndOnlyTheSlashPassLogs) {
   std::wstring root = Scratch(L"chain_block");
   RemoveTree(root);

@@ -46,6 +46,17 @@ TEST(RunForm, IntegerArgumentsReadLikeWcstol) {
     EXPECT_EQ(ReadIntArgument(c.text), c.value) << (c.text ? "text" : "null");
 }
 
+// A share's root is "\\server\share", which no file call makes or opens as a
+// folder: the directory chain starts below it as it starts below "C:\".
+TEST(RootLength, DriveAndShare) {
+  EXPECT_EQ(RootLength(L"C:\\Games\\DroVan"), 3u);
+  EXPECT_EQ(RootLength(L"C:"), 2u);
+  EXPECT_EQ(RootLength(L"\\\\server\\share\\DroVan"), 14u);
+  EXPECT_EQ(RootLength(L"//server/share/DroVan"), 14u);
+  EXPECT_EQ(RootLength(L"\\\\server\\share"), 14u);
+  EXPECT_EQ(RootLength(L"\\Games"), 0u);
+}
+
 TEST(QuestionMarks, BecomeBlanks) {
   char text[] = "C:\\Program?Files\\DroVan?";
   EXPECT_EQ(QuestionMarksToSpaces(text), 24);

@@ -55,4 +55,20 @@ TEST(RunEnd, EachOutcomeInEachMode) {
   }
 }
 
+// The finish window's picture says the install is complete and the client starts:
+// no run shows it but a complete install in the wizard, and no run with a message.
+TEST(RunEnd, FinishWindowAfterACompleteWizardInstallOnly) {
+  for (int o = 0; o <= static_cast<int>(RunOutcome::kDeclinedOnEnter); ++o)
+    for (int mode = 0; mode < 4; ++mode) {
+      const auto outcome = static_cast<RunOutcome>(o);
+      const bool interactive = (mode & 1) != 0;
+      const RunEnd end = RunEndFor(outcome, interactive, (mode & 2) != 0);
+      EXPECT_EQ(end.finishWindow, interactive && outcome == RunOutcome::kComplete)
+          << "outcome " << o << ", mode " << mode;
+      if (end.finishWindow) {
+        EXPECT_EQ(end.message, RunMessage::kNone) << "outcome " << o;
+      }
+    }
+}
+
 }  // namespace

@@ -49,6 +49,25 @@ TEST(FreeSpace, MegabytesFromTheTwoHalves) {
   EXPECT_FLOAT_EQ(FreeMegabytesFromBytes(0, 0xFFFFFFFFu), 4096.0f);
 }
 
+// The volume is asked through the folder that will hold the directory: a share's
+// path has no drive letter in front, and a trailing "\" is not a part.
+TEST(FreeSpace, AskedThroughTheFolderInFrontOfTheLastPart) {
+  struct Case {
+    const wchar_t* path;
+    size_t length;
+  } cases[] = {
+      {L"C:\\DroVan", 3},
+      {L"C:\\Games\\DroVan", 9},
+      {L"C:\\Games\\DroVan\\", 9},
+      {L"\\\\server\\share\\DroVan", 15},
+      {L"C:/Games/DroVan", 9},
+      {L"DroVan", 0},
+      {L"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FreeSpaceFolderLength(c.path), c.length) << c.path;
+  EXPECT_EQ(FreeSpaceFolderLength(nullptr), 0u);
+}
+
 TEST(IllegalCharacters, FromTheFourthByteOn) {
   struct Case {
     const char* path;
