@@ -88,9 +88,10 @@ void InstallLog::Write(LogLine line, const wchar_t* text, long number) {
 }
 
 namespace {
-// A run reports at most three events before its install; room for each.
+// A run reports at most three events, each with at most two lines (TEMP refused,
+// the copy not as written); room for each.
 struct HeldLines {
-  static constexpr int kCapacity = 4;
+  static constexpr int kCapacity = 6;
   LogLine line[kCapacity];
   PathW text[kCapacity];
   int count;
@@ -118,6 +119,8 @@ void WriteHeldLogLines() {
   }
   ReleaseSRWLockExclusive(&heldLock);
 }
+
+void StartInstallLogAfresh() { InstallLog log(InstallLog::kStartAfresh); }
 
 void AppendInstallLog(const wchar_t* path, long errorCode) {
   InstallLog(InstallLog::kAppend).Write(LogLine::kDirectoryFailed, path, errorCode);

@@ -66,9 +66,14 @@ class InstallLog {
 
 // Lines of the run before the install's uninstall data step, which starts the log
 // afresh: held (at most a few; more are dropped) and written by WriteHeldLogLines
-// after it.
+// after it, or after the fresh start of an install that stopped before that step,
+// or as the run ends when no install came.
 void HoldLogLine(LogLine line, const wchar_t* text);
 void WriteHeldLogLines();
+
+// An install that stops before its uninstall data step starts the log afresh
+// itself (an empty file): after the run it holds that run's lines only.
+void StartInstallLogAfresh();
 
 // One line for a directory that could not be created: the path, three blanks,
 // the error code in signed decimal.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/text.h"
+#include "engine/install_log.h"
 #include "engine/programs/process.h"
 #include "manifest/manifest.h"
 
@@ -19,6 +20,8 @@ RunOutcome RunOutcomeOf(InstallOutcome outcome) {
 
 void EndRun(RunOutcome outcome, bool interactive, bool clientAsked, bool clientConfirmed,
             const PathA& dir) {
+  // Lines held for an install that never came (a cancel, a refusal before it).
+  WriteHeldLogLines();
   const RunEnd end = RunEndFor(outcome, interactive, clientConfirmed);
   PathW client;
   if (clientAsked && end.clientMayStart && GbkToWide(kManifest.clientFileName, client))
