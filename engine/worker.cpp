@@ -557,10 +557,10 @@ InstallResult RunInstall(const InstallRequest& request) {
   // late as possible, because it may have changed since (a folder made a link).
   const TargetDir target = JudgeTargetDir(chosen.c_str());
   // Each stop before the uninstall data step starts install.log afresh, as that step
-  // would have: the file then holds this run's lines only.
+  // would have: the file then holds this run's lines only (the held ones are written
+  // as the run ends, EndRun).
   if (!target.allowed()) {
     StartInstallLogAfresh();
-    WriteHeldLogLines();
     result.outcome = InstallOutcome::kTargetRefused;
     return result;
   }
@@ -570,7 +570,6 @@ InstallResult RunInstall(const InstallRequest& request) {
   const PackageVerdict& package = AwaitPackageVerdict();
   if (package.state != PackageState::kIntact) {
     LogPackageDamage(package);  // started afresh with its line
-    WriteHeldLogLines();
     result.outcome = InstallOutcome::kPackageDamaged;
     return result;
   }

@@ -20,7 +20,8 @@ RunOutcome RunOutcomeOf(InstallOutcome outcome) {
 
 void EndRun(RunOutcome outcome, bool interactive, bool clientAsked, bool clientConfirmed,
             const PathA& dir) {
-  // Lines held for an install that never came (a cancel, a refusal before it).
+  // Lines held for the uninstall data step of an install that stopped before it or
+  // never came (a refusal, a damaged package, a cancel).
   WriteHeldLogLines();
   const RunEnd end = RunEndFor(outcome, interactive, clientConfirmed);
   PathW client;

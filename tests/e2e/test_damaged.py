@@ -17,7 +17,7 @@ import zlib
 import machine
 import product
 from damaged_copies import DAMAGES, damaged_copy
-from machine import FAULTS_INSTALLER, Scenario, earlier_install, faults
+from machine import FAULTS_INSTALLER, Scenario, earlier_install, faults, plant, write_file
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
 import pe  # noqa: E402
@@ -74,9 +74,33 @@ def expect_unreadable(p):
     return s
 
 
+SYSTEM32 = r"C:\windows\system32"
+
+
+def expect_damaged_temp_skipped(damage):
+    def expect(p):
+        # The reporter (intact, checked alone) skipped its event: TEMP leads into the
+        # Windows directory. Its held line follows the damage line, which started the
+        # log afresh; the earlier run's line is gone.
+        s = product.nothing_installed(p, D, reporter=0)
+        s.exit = machine.ExitCode.kPackageDamaged
+        s.file(LOG, damage.line + "usage event skipped, TEMP leads into the Windows directory: "
+               f"{SYSTEM32}\\\r\n".encode("gbk"))
+        return s
+    return expect
+
+
 def scenarios():
     rows = [Scenario("a read of the installer's own file fails: not readable, exit 5, nothing "
                      "written", ARGS, expect_unreadable, installer=FAULTS_INSTALLER, env=READ_FAILS)]
+    payload_damage = DAMAGES[0]
+    rows.append(Scenario(f"{payload_damage.name}, TEMP in System32: install.log holds the damage "
+                         "and the skipped event, nothing of an earlier run", ARGS,
+                         expect_damaged_temp_skipped(payload_damage), own_files=True,
+                         action=run_damaged(payload_damage),
+                         setup=[plant(write_file(LOG, b"an earlier run's line\r\n"),
+                                      ("setsz", 64, "HKCU", "Environment", "TEMP", SYSTEM32),
+                                      ("setsz", 64, "HKCU", "Environment", "TMP", SYSTEM32))]))
     for damage in DAMAGES:
         rows.append(Scenario(f"{damage.name}: exit 5, nothing written", ARGS,
                              expect_fresh(damage), action=run_damaged(damage)))
