@@ -66,8 +66,8 @@ class InstallLog {
 
 // Lines of the run before the install's uninstall data step, which starts the log
 // afresh: held (at most a few; more are dropped) and written by WriteHeldLogLines
-// after it, or after the fresh start of an install that stopped before that step,
-// or as the run ends when no install came.
+// after it, or as the run ends (EndRun) when the install stopped before it or none
+// came.
 void HoldLogLine(LogLine line, const wchar_t* text);
 void WriteHeldLogLines();
 
