@@ -120,7 +120,13 @@ void WriteHeldLogLines() {
   ReleaseSRWLockExclusive(&heldLock);
 }
 
-void StartInstallLogAfresh() { InstallLog log(InstallLog::kStartAfresh); }
+void StartInstallLogAfresh() {
+  // An earlier run's file is emptied; a run with nothing to say makes none.
+  HANDLE log = CreateFileW(kInstallLogPath, GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+}
 
 void AppendInstallLog(const wchar_t* path, long errorCode) {
   InstallLog(InstallLog::kAppend).Write(LogLine::kDirectoryFailed, path, errorCode);

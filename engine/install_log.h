@@ -72,7 +72,8 @@ void HoldLogLine(LogLine line, const wchar_t* text);
 void WriteHeldLogLines();
 
 // An install that stops before its uninstall data step starts the log afresh
-// itself (an empty file): after the run it holds that run's lines only.
+// itself (an earlier run's file emptied, none made): after the run it holds that
+// run's lines only.
 void StartInstallLogAfresh();
 
 // One line for a directory that could not be created: the path, three blanks,
