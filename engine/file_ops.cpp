@@ -50,13 +50,14 @@ bool IsPlainFile(const wchar_t* path) {
 // a scanner) can be deleted, but its name stays taken until that program lets
 // go: deleting it first would leave neither the old file nor the new one. It is
 // renamed aside in its folder instead, the new file is created, and only then is
-// the old one deleted (or, while still held, deleted at the next start); if the
-// new file cannot be created, the old one goes back to its name.
+// the old one deleted (one still in use stays for the install's sweep of the
+// aside names, see RemoveAsideFiles in engine/worker.cpp); if the new file cannot
+// be created, the old one goes back to its name.
 HANDLE ReplacePlainFile(const wchar_t* path) {
   PathW aside;
   for (unsigned n = GetTickCount() & 0xFFFF, tries = 0; tries < 8; ++n, ++tries) {
     wchar_t suffix[16];  // ".dvold" and at most five digits
-    _snwprintf(suffix, 15, L".dvold%u", n & 0xFFFF);
+    _snwprintf(suffix, 15, L"%ls%u", kAsideSuffix, n & 0xFFFF);
     suffix[15] = 0;
     if (!aside.assign(path) || !aside.append(suffix)) return INVALID_HANDLE_VALUE;
     if (fileio::Move(path, aside.c_str(), 0)) break;
@@ -73,8 +74,9 @@ HANDLE ReplacePlainFile(const wchar_t* path) {
     SetLastError(error);
     return file;
   }
-  if (!DeleteEntry(aside.c_str()))
-    fileio::Move(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  if (!DeleteEntry(aside.c_str())) {
+    // In use (a running program, a mapped library): left for the sweep.
+  }
   return file;
 }
 
@@ -118,16 +120,15 @@ bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == E
 
 // The plain file `old` of `folder`, standing at `name`, renamed aside through its
 // own handle, the new file made below the folder, the old one then deleted
-// through that same handle (or, while another program holds it, at the next
-// start); the old file goes back to its name when the new one cannot be made.
-HANDLE ReplaceBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, HANDLE old,
-                    PlaceGuard& guard) {
+// through that same handle (one still in use stays for the install's sweep of the
+// aside names); the old file goes back to its name when the new one cannot be made.
+HANDLE ReplaceBelow(HANDLE folder, const wchar_t* name, HANDLE old, PlaceGuard& guard) {
   PathW aside;
   fileio::Checkpoint(fileio::Point::kReplaceChecked);
   bool renamed = false;
   for (unsigned n = GetTickCount() & 0xFFFF, tries = 0; tries < 8 && !renamed; ++n, ++tries) {
     wchar_t suffix[16];  // ".dvold" and at most five digits
-    _snwprintf(suffix, 15, L".dvold%u", n & 0xFFFF);
+    _snwprintf(suffix, 15, L"%ls%u", kAsideSuffix, n & 0xFFFF);
     suffix[15] = 0;
     if (!aside.assign(name) || !aside.append(suffix)) return INVALID_HANDLE_VALUE;
     // Where a system renames by the name the handle was opened with (Wine), a
@@ -152,9 +153,9 @@ HANDLE ReplaceBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, HAN
     return file;
   }
   if (!fileio::DeleteOnClose(old)) {
-    PathW asidePath;
-    if (asidePath.assign(path) && asidePath.append(aside.c_str() + std::wcslen(name)))
-      fileio::Move(asidePath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    // In use (a running program, a mapped library): never scheduled for deletion at
+    // restart, which would go by name, as SYSTEM, through folders a user may have
+    // replaced by then; the install's sweep takes it when it is free.
   }
   return file;
 }
@@ -179,7 +180,7 @@ HANDLE CreateNewFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* pat
                        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) &&
                        IsEntryBelow(old, folder, name);
     if (plain) {
-      file = ReplaceBelow(folder, name, path, old, guard);
+      file = ReplaceBelow(folder, name, old, guard);
       const DWORD error = GetLastError();
       CloseHandle(old);
       SetLastError(error);

@@ -53,7 +53,8 @@ HANDLE CreateNewFile(const wchar_t* path);
 // folder's handle: wherever the folder's path leads meanwhile, the file is made in
 // the folder that was opened. A plain file in the way is renamed aside through its
 // own handle (after `guard` answered at the last moment), the new file created,
-// the old one deleted through that handle; a link, a folder or a read-only file
+// the old one deleted through that handle (one in use stays aside: the worker's
+// RemoveAsideFiles); a link, a folder or a read-only file
 // in the way is dealt with as CreateNewFile does. `created` tells whether
 // nothing stood there before (the run may take such a file back).
 HANDLE CreateNewFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, PlaceGuard& guard,

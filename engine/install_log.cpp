@@ -88,9 +88,10 @@ void InstallLog::Write(LogLine line, const wchar_t* text, long number) {
 }
 
 namespace {
-// A run reports at most three events before its install; room for each.
+// A run reports at most three events, each with at most two lines (TEMP refused,
+// the copy not as written); room for each.
 struct HeldLines {
-  static constexpr int kCapacity = 4;
+  static constexpr int kCapacity = 6;
   LogLine line[kCapacity];
   PathW text[kCapacity];
   int count;
@@ -117,6 +118,14 @@ void WriteHeldLogLines() {
     held.count = 0;
   }
   ReleaseSRWLockExclusive(&heldLock);
+}
+
+void StartInstallLogAfresh() {
+  // An earlier run's file is emptied; a run with nothing to say makes none.
+  HANDLE log = CreateFileW(kInstallLogPath, GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
 }
 
 void AppendInstallLog(const wchar_t* path, long errorCode) {

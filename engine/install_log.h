@@ -66,9 +66,15 @@ class InstallLog {
 
 // Lines of the run before the install's uninstall data step, which starts the log
 // afresh: held (at most a few; more are dropped) and written by WriteHeldLogLines
-// after it.
+// after it, or as the run ends (EndRun) when the install stopped before it or none
+// came.
 void HoldLogLine(LogLine line, const wchar_t* text);
 void WriteHeldLogLines();
+
+// An install that stops before its uninstall data step starts the log afresh
+// itself (an earlier run's file emptied, none made): after the run it holds that
+// run's lines only.
+void StartInstallLogAfresh();
 
 // One line for a directory that could not be created: the path, three blanks,
 // the error code in signed decimal.

@@ -331,6 +331,56 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
 #endif
 }
 
+// A file in use when its replacement was written (a running client, a library
+// another program had loaded) stays renamed aside, "<name>.dvold<digits>", in its
+// folder: removed here, at the end of this install and of every later one, once
+// nothing holds it. Each is found by listing its folder, then opened below the
+// folder held as itself, found its own plain entry and deleted through that
+// handle; the directory is asked at the last moment. Never scheduled for deletion
+// at restart: that deletes by name, as SYSTEM, through folders a user may have
+// replaced by then (a link to anywhere).
+void RemoveAside(HANDLE folder, const wchar_t* name, JudgedDir& judged) {
+  HANDLE entry = fileio::OpenBelow(folder, name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing,
+                                   nt::kOpen, nt::kNotDirectory | nt::kLinkItself, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  // A read-only one was never renamed aside by an install: somebody's own file.
+  if (GetFileInformationByHandle(entry, &info) &&
+      !(info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+      IsEntryBelow(entry, folder, name) && judged.Still() && !fileio::DeleteOnClose(entry)) {
+    // Still in use: the next install's sweep takes it.
+  }
+  CloseHandle(entry);
+}
+
+void RemoveAsideFiles(const InstallDirs& dirs, JudgedDir& judged) {
+  const size_t base = WideBaseLength(dirs);
+  ListView list = View(kManifest.payloadList);
+  for (int i = 0; i <= list.count && judged.Still(); ++i) {
+    // Every payload file, and the uninstall data.
+    const char* record = i < list.count ? list.records[i] : "uninstall.dat";
+    PathA narrow;
+    PathW path, pattern;
+    if (!JoinPath(narrow, dirs.slashed.c_str(), record) || !GbkToWide(narrow.c_str(), path) ||
+        !pattern.assign(path) || !pattern.append(kAsideSuffix) || !pattern.append(L'*'))
+      continue;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    const size_t folderEnd = FolderLength(path);
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    do {
+      if (!IsAsideNameOf(found.cFileName, path.c_str() + folderEnd)) continue;
+      if (folder == INVALID_HANDLE_VALUE)
+        folder = OpenPayloadFolder(judged.handle(), path, base, folderEnd);
+      if (folder == INVALID_HANDLE_VALUE) break;
+      RemoveAside(folder, found.cFileName, judged);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+  }
+}
+
 // The directory changed under the install: what this run made there is taken
 // back, each file and folder only while its path still leads to the very entry
 // made (never what a link now puts in its place), deleted through its own handle;
@@ -506,7 +556,11 @@ InstallResult RunInstall(const InstallRequest& request) {
   // The pages or the command line judged it already; it is judged again here, as
   // late as possible, because it may have changed since (a folder made a link).
   const TargetDir target = JudgeTargetDir(chosen.c_str());
+  // Each stop before the uninstall data step starts install.log afresh, as that step
+  // would have: the file then holds this run's lines only (the held ones are written
+  // as the run ends, EndRun).
   if (!target.allowed()) {
+    StartInstallLogAfresh();
     result.outcome = InstallOutcome::kTargetRefused;
     return result;
   }
@@ -515,7 +569,7 @@ InstallResult RunInstall(const InstallRequest& request) {
   // it was, an earlier install included.
   const PackageVerdict& package = AwaitPackageVerdict();
   if (package.state != PackageState::kIntact) {
-    LogPackageDamage(package);
+    LogPackageDamage(package);  // started afresh with its line
     result.outcome = InstallOutcome::kPackageDamaged;
     return result;
   }
@@ -577,6 +631,7 @@ InstallResult RunInstall(const InstallRequest& request) {
   bool complete = false;
   PathW eventRefused;
   bool eventsAsWritten = true;
+  bool logStarted = false;  // the uninstall data step started install.log afresh
   if (judged.Still()) {
     fileio::Checkpoint(fileio::Point::kStepsChecked);
     eventsAsWritten = RunEventCommands(dirs, judged, eventRefused);
@@ -584,7 +639,10 @@ InstallResult RunInstall(const InstallRequest& request) {
     // incomplete as a missing payload file.
     complete = WriteUninstallData(dirs.wideAsGiven.c_str(), judged.handle(), judged) &&
                payload.failed == 0;
+    logStarted = true;
   }
+  // The directory changed before that step (during the removal list or the payload).
+  if (!logStarted) StartInstallLogAfresh();
   LogSkippedRecords();
   WriteHeldLogLines();
   if (judged.Still()) {
@@ -615,6 +673,7 @@ InstallResult RunInstall(const InstallRequest& request) {
     return result;
   }
 
+  RemoveAsideFiles(dirs, judged);
   // "Complete" is what is there at the end, not what the writes reported.
   const bool confirmed = ConfirmPayload(dirs, payload);
   // The final form, which the client start reads.

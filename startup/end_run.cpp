@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/text.h"
+#include "engine/install_log.h"
 #include "engine/programs/process.h"
 #include "manifest/manifest.h"
 
@@ -19,6 +20,9 @@ RunOutcome RunOutcomeOf(InstallOutcome outcome) {
 
 void EndRun(RunOutcome outcome, bool interactive, bool clientAsked, bool clientConfirmed,
             const PathA& dir) {
+  // Lines held for the uninstall data step of an install that stopped before it or
+  // never came (a refusal, a damaged package, a cancel).
+  WriteHeldLogLines();
   const RunEnd end = RunEndFor(outcome, interactive, clientConfirmed);
   PathW client;
   if (clientAsked && end.clientMayStart && GbkToWide(kManifest.clientFileName, client))

@@ -115,7 +115,8 @@ bool ReportUsageEvent(const char* eventText) {
   // until the process has started.
   FixedWStr<260> commandW;
   if (!GbkToWide(command.c_str(), commandW)) return true;
+  // Held as the TEMP line is: the install's uninstall data step starts the log afresh.
   if (!RunWrittenProgram(copyPath.c_str(), kReporterId, L"EXE", commandW.c_str(), 1000))
-    InstallLog().Write(LogLine::kNotAsWritten, copyPath.c_str());
+    HoldLogLine(LogLine::kNotAsWritten, copyPath.c_str());
   return true;
 }

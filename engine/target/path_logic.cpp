@@ -314,3 +314,16 @@ size_t RootLength(const wchar_t* path) {
     if (IsSeparatorW(path[i]) && ++separators == 2) break;
   return i;
 }
+
+bool IsAsideNameOf(const wchar_t* entry, const wchar_t* name) {
+  if (!entry || !name || !*name) return false;
+  auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
+  size_t i = 0;
+  for (; name[i]; ++i)
+    if (lower(entry[i]) != lower(name[i])) return false;
+  for (size_t k = 0; kAsideSuffix[k]; ++k, ++i)
+    if (lower(entry[i]) != kAsideSuffix[k]) return false;
+  size_t digits = 0;
+  for (; entry[i] >= L'0' && entry[i] <= L'9'; ++i) ++digits;
+  return entry[i] == 0 && digits >= 1 && digits <= 5;
+}

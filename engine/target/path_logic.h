@@ -124,3 +124,9 @@ bool IsSameDir(const wchar_t* a, const wchar_t* b);
 // True when path names an entry directly in dir: dir, one separator, a name
 // without separator.
 bool IsDirectlyIn(const wchar_t* path, const wchar_t* dir);
+
+// A file in the way of a new one is renamed aside to its name followed by
+// kAsideSuffix and one to five decimal digits. True when entry is such a name of
+// name (ASCII letters compared without case, as the file system does).
+constexpr const wchar_t* kAsideSuffix = L".dvold";
+bool IsAsideNameOf(const wchar_t* entry, const wchar_t* name);

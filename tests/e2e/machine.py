@@ -11,6 +11,7 @@ time bound. The driver prints every difference and exits non-zero on any.
 import difflib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,7 +36,10 @@ class State:
         self.files = {}        # path -> bytes | ABSENT | PRESENT | ("size", n) | ("dir",)
                                #   | ("sha256", size, hex digest)
                                #   | ("lines", [text, ...]): a code page 936 text file
-                               #     holding each of these lines (among others)
+                               #     holding each of these lines (among others); a
+                               #     compiled pattern stands for a line it matches whole
+                               #   | ("lines", [text, ...], [text, ...]): and none of
+                               #     the second list's
         self.listings = {}     # glob pattern -> sorted names it must match, no more, no fewer
         self.trees = {}        # dir -> (entries {rel: (size, sha)}, exact)
         self.keys = {}         # (view, root, key) -> bool
@@ -193,12 +197,14 @@ def read_only(*paths):
     return step
 
 
-def hold_open(path, ms=60000, sharing_delete=False):
+def hold_open(path, ms=60000, sharing_delete=False, mapped=False):
     """path held open by another process: without sharing, or sharing deletion
-    as an indexer does."""
+    as an indexer does, or mapped as a running program's library (renamed, never
+    deleted while mapped)."""
+    op = "hold-mapped" if mapped else "hold-sharing-delete" if sharing_delete else "hold"
+
     def step(p, ctx):
-        ctx.holders.append(p.probe_hold(path, ms, "hold-sharing-delete" if sharing_delete
-                                        else "hold"))
+        ctx.holders.append(p.probe_hold(path, ms, op))
     return step
 
 
@@ -346,12 +352,19 @@ def check(p, state, rc, seconds, allow_timeout):
 
     for path, want in state.files.items():
         if isinstance(want, tuple) and want[0] == "lines":
-            def on_lines(r, path=path, want=want[1]):
+            def on_lines(r, path=path, want=want[1], unwanted=(want[2:] or [[]])[0]):
                 if not r["exists"]:
                     return [f"file {path}: missing"]
                 got = bytes.fromhex(r["hex"]).decode("gbk", "replace").splitlines()
-                return [f"file {path}: no line {line!r}; it holds: {got}"
-                        for line in want if line not in got]
+
+                def holds(line):
+                    if isinstance(line, re.Pattern):
+                        return any(line.fullmatch(g) for g in got)
+                    return line in got
+                return ([f"file {path}: no line {line!r}; it holds: {got}"
+                         for line in want if not holds(line)] +
+                        [f"file {path}: holds {line!r}; it holds: {got}"
+                         for line in unwanted if holds(line)])
             ask(("hex", path), on_lines)
         elif isinstance(want, bytes):
             ask(("hex", path), lambda r, path=path, want=want:

@@ -24,6 +24,9 @@
 //   readonly PATH                       -> ok (sets FILE_ATTRIBUTE_READONLY)
 //   hold    PATH MS                     -> ok; the file stays open without sharing for MS
 //                                          milliseconds after OUT.json is written
+//   hold-mapped PATH MS                 -> ok; as hold, sharing reading and deletion, with
+//                                          a view of the file mapped, as a running program
+//                                          has its loaded library: renamed, never deleted
 //   version PATH                        -> exists (a version resource), fileVersion,
 //                                          productVersion ("a.b.c.d" of the fixed part),
 //                                          translations [[language, code page]], strings
@@ -563,6 +566,18 @@ int wmain(int argc, wchar_t** argv) {
       HANDLE f = CreateFileW(a[1].c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
       out.Bool("ok", f != INVALID_HANDLE_VALUE);
       if (f != INVALID_HANDLE_VALUE) held.push_back(f);
+      holdMs = static_cast<DWORD>(_wtoi(a[2].c_str()));
+    } else if (op == L"hold-mapped" && a.size() >= 3) {
+      HANDLE f = CreateFileW(a[1].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+      HANDLE mapping = f != INVALID_HANDLE_VALUE
+                           ? CreateFileMappingW(f, nullptr, PAGE_READONLY, 0, 0, nullptr)
+                           : nullptr;
+      const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+      out.Bool("ok", view != nullptr);
+      // The view stays until the process ends (the holder is killed or its time ends).
+      if (f != INVALID_HANDLE_VALUE) held.push_back(f);
+      if (mapping) held.push_back(mapping);
       holdMs = static_cast<DWORD>(_wtoi(a[2].c_str()));
     } else out.Str("error", "unknown request");
     results += (results.empty() ? "" : ",\n") + out.Text();

@@ -18,7 +18,7 @@ import machine
 import product
 from damaged_copies import DAMAGES, damaged_copy, payload_key
 from machine import (FAULTS_INSTALLER, HANDSHAKE, Scenario, earlier_install, faults,
-                     handshaking, plant)
+                     handshaking, plant, write_file)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
 import pe  # noqa: E402
@@ -171,6 +171,22 @@ def expect_damaged_fresh(damage):
     return expect
 
 
+SYSTEM32 = r"C:\windows\system32"
+
+
+def expect_damaged_temp_skipped(damage):
+    def expect(p):
+        # The reporter (intact, checked alone) skipped its event: TEMP leads into the
+        # Windows directory. Its held line follows the damage line, which started the
+        # log afresh; the earlier run's line is gone.
+        s = product.nothing_installed(p, D, reporter=0)
+        s.exit = machine.ExitCode.kPackageDamaged
+        s.file(LOG, damage.line + "usage event skipped, TEMP leads into the Windows directory: "
+               f"{SYSTEM32}\\\r\n".encode("gbk"))
+        return s
+    return expect
+
+
 def swap_to_link(p):
     """The directory renamed away and a link to another folder put at its name,
     before the worker judges it."""
@@ -236,6 +252,14 @@ def scenarios():
                      "nothing written", ARGS, expect_unreadable_mid_file,
                      installer=FAULTS_INSTALLER, action=read_fails_mid_file)]
     rows += test_build_rows()
+    payload_damage = DAMAGES[0]
+    rows.append(Scenario(f"{payload_damage.name}, TEMP in System32: install.log holds the damage "
+                         "and the skipped event, nothing of an earlier run", ARGS,
+                         expect_damaged_temp_skipped(payload_damage), own_files=True,
+                         action=run_damaged(payload_damage),
+                         setup=[plant(write_file(LOG, b"an earlier run's line\r\n"),
+                                      ("setsz", 64, "HKCU", "Environment", "TEMP", SYSTEM32),
+                                      ("setsz", 64, "HKCU", "Environment", "TMP", SYSTEM32))]))
     for damage in DAMAGES:
         crash = [no_debugger] if damage.code else []
         ended = "exit 5 or a crash before the verdict" if damage.code else "exit 5"

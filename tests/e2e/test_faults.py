@@ -118,6 +118,37 @@ def expect_scanned(p):
     return base(p, client=False)
 
 
+# A library the running client has loaded (mapped): renamed aside and replaced, but
+# not deletable while mapped; the next install, once it is free, removes it.
+IN_USE = D + r"\dvcore.dll"
+
+
+def replaced_in_use_then_again(p, ctx, program):
+    """The install while the library is mapped, its aside then found there; the
+    holder ends; an earlier run's install.log line planted; the install again."""
+    rc, _ = p.wine(program, ARGS5, None, timeout=120)
+    if rc != machine.ExitCode.kEntryPoint:
+        raise RuntimeError(f"the install over the mapped library ended with {rc}")
+    left = p.probe([("glob", IN_USE + ".dvold*")])[0]["names"]
+    if len(left) != 1:
+        raise RuntimeError(f"the library in use was not left renamed aside: {left}")
+    for holder in ctx.holders:
+        holder.kill()
+        holder.wait()
+    ctx.holders.clear()
+    p.probe([write_file(r"C:\Windows\install.log", b"an earlier run's line\r\n")])
+    return p.wine(program, ARGS5, None, timeout=120)
+
+
+def expect_aside_removed(p):
+    # Both installs complete; the second, a reinstall, leaves no aside file, and
+    # install.log holds its lines only (base: the exact file).
+    s = base(p, client=False, event=1, runs=2)
+    s.rule("event /0 install", product.is_event(D, 0), 1)  # the first install
+    s.listings[IN_USE + ".dvold*"] = []
+    return s
+
+
 def expect_uninstaller_and_client_missing(p):
     # Neither the client nor the uninstaller could be written (a folder stands at
     # each path): no Uninstall entry, no maker key, no client links; the repair
@@ -420,6 +451,10 @@ SCENARIOS = [
     Scenario("a payload file held by an indexer that allows deletion is replaced", ARGS5,
              expect_scanned, setup=[plant(write_file(SCANNED, b"old bytes, held by an indexer")),
                                     hold_open(SCANNED, sharing_delete=True)]),
+    Scenario("a library in use renamed aside and replaced: gone after the next install", ARGS5,
+             expect_aside_removed, action=replaced_in_use_then_again,
+             setup=[plant(write_file(IN_USE, b"the library the running client loaded")),
+                    hold_open(IN_USE, mapped=True)]),
     Scenario("neither client nor uninstaller written: no entry, no client links", ARGS5,
              expect_uninstaller_and_client_missing,
              setup=[plant(("mkdir", D + r"\drovan.exe"), ("mkdir", D + r"\Uninstall.exe"))]),

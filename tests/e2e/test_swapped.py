@@ -14,6 +14,7 @@ client is never started; exit code 2 when nothing was written yet, else 4."""
 
 import hashlib
 import os
+import re
 import sys
 
 import machine
@@ -26,6 +27,8 @@ AWAY = r"C:\Swap\Away"
 VICTIM = r"C:\Victim"
 ARGS = ["/s", "x", D, "1"]  # the client is asked for: it must still never start
 CHANGED_LINE = f"install directory changed during install, stopped: {D}"
+# An earlier run's install.log: gone after every stop, the file holds this run's lines only.
+EARLIER_LINE = "an earlier run's line"
 
 
 def victim_files(build):
@@ -75,8 +78,11 @@ def swapped(point, nth, exit_code, earlier):
         if point in STOPPED_AT_START:
             # Started afresh: this run's line only, the earlier run's gone.
             s.file(r"C:\Windows\install.log", (CHANGED_LINE + "\r\n").encode("gbk"))
-        elif point != "worker-recheck":
-            s.file(r"C:\Windows\install.log", ("lines", [CHANGED_LINE]))
+        elif point == "worker-recheck":
+            # Refused by the worker before any step: started afresh, no line of its own.
+            s.file(r"C:\Windows\install.log", b"")
+        else:
+            s.file(r"C:\Windows\install.log", ("lines", [CHANGED_LINE], [EARLIER_LINE]))
         # Whatever an earlier install registered, nothing names the swapped directory's
         # new contents: no client run, no link or event from this run.
         s.journal_closed = False
@@ -100,10 +106,9 @@ def row(name, point, nth, exit_code, earlier):
     else:
         # A plain empty folder the user made is enough to swap.
         setup.insert(0, plant(("mkdir", D)))
+    setup.append(plant(write_file(r"C:\Windows\install.log", (EARLIER_LINE + "\r\n").encode())))
     # Counted from the worker's hold on: the reporter's copy and the earlier links
     # are deleted before the removal list.
-    if point in STOPPED_AT_START:
-        setup.append(plant(write_file(r"C:\Windows\install.log", b"an earlier run's line\r\n")))
     after = ("" if point in ("worker-recheck", "target-judged", "target-held")
              else "|after:target-held")
     env = faults(f"at|{point}|{nth}|handshake:{HANDSHAKE}{after}")
@@ -253,6 +258,10 @@ def expect_temp_swapped(p):
     # away), never in System32; started by its name, which now leads into System32
     # where it is not, it does not run. The install itself goes on.
     s = product.installed(p, p.rig.build, D, client=False)
+    # The refused start is told, after the uninstall data step started the log afresh.
+    lines = product.install_log(D).decode("gbk").splitlines()
+    s.file(r"C:\Windows\install.log", ("lines", lines + [re.compile(
+        "not as written, not used: " + re.escape(MY_TEMP) + r"\\Ver[0-9A-F]+\.tmp")]))
     s.rule("startinstall", product.is_reporter(p.facts), 0)
     s.reporter_copies = None
     s.listings[SYSTEM32 + r"\Ver*.tmp"] = []

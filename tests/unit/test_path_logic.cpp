@@ -452,4 +452,25 @@ TEST(IsDirectlyIn, OnlyANameRightBelowTheDirectory) {
   EXPECT_FALSE(IsDirectlyIn(nullptr, L"C:\\x"));
 }
 
+TEST(IsAsideNameOf, TheNameTheSuffixAndOneToFiveDigits) {
+  struct Case {
+    const wchar_t* entry;
+    const wchar_t* name;
+    bool aside;
+  } cases[] = {
+      {L"dvcore.dll.dvold12345", L"dvcore.dll", true},
+      {L"DVCORE.DLL.DVOLD7", L"dvcore.dll", true},
+      {L"dvcore.dll.dvold", L"dvcore.dll", false},
+      {L"dvcore.dll.dvold123456", L"dvcore.dll", false},
+      {L"dvcore.dll.dvold12x", L"dvcore.dll", false},
+      {L"dvcore.dll", L"dvcore.dll", false},
+      {L"xdvcore.dll.dvold1", L"dvcore.dll", false},
+      {L"dvcore.dl.dvold1", L"dvcore.dll", false},
+      {L"drovan.exe.dvold1", L"dvcore.dll", false},
+      {L"dvcore.dll.dvold1", L"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsAsideNameOf(c.entry, c.name), c.aside) << c.entry;
+  EXPECT_FALSE(IsAsideNameOf(nullptr, L"dvcore.dll"));
+}
+
 }  // namespace
