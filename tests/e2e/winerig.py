@@ -383,7 +383,8 @@ def remove_tree(path):
 
 def stop_server(env, out):
     """Stops the server of env's WINEPREFIX and waits until it has ended (its lock
-    is free): -k alone may return while the server is still ending."""
+    is free): -k kills the server itself when it does not end within its grace time,
+    and -w then waits for that."""
     subprocess.run(["wineserver", "-k"], env=env, stdout=out, stderr=subprocess.STDOUT)
     subprocess.run(["wineserver", "-w"], env=env, stdout=out, stderr=subprocess.STDOUT,
                    timeout=120)
@@ -438,11 +439,10 @@ class Prefix:
         self.logfile = os.path.join(self.path, "rig.log")
         self._log = open(self.logfile, "a")
         self._seq = 0
-        # Wine finds a prefix's server by the folder's device and inode. A folder
-        # removed while its server still ran leaves that server answering for the
-        # key, and a new folder can be given the freed inode: this prefix's programs
-        # would then join a server that is going away, which kills them (SIGKILL)
-        # when it ends. Whatever answers for the new folder's key is stopped first.
+        # Wine finds a prefix's server by the folder's device and inode; whatever
+        # answers for the new folder's key is stopped first. (Measured on Wine 8: a
+        # running server keeps its folder open, so its inode is not given out again
+        # while it runs; this costs nothing and keeps the start of a row alone.)
         t1 = time.monotonic()
         stop_server(self.env, self._log)
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=self._log,
