@@ -369,6 +369,45 @@ bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
   return expected.append(listed) && SamePlace(final, expected);
 }
 
+HANDLE OpenFolderChain(HANDLE root, const wchar_t* path, size_t start, size_t end, bool make,
+                       MadeChain* made) {
+  HANDLE current = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), root, GetCurrentProcess(), &current, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  size_t from = start;
+  for (size_t k = start; k <= end; ++k) {
+    if (k < end && path[k] != L'/' && path[k] != L'\\') continue;
+    if (k == from) {  // no folder ends here (a separator after the root or another)
+      ++from;
+      continue;
+    }
+    PathW name;
+    bool created = false;
+    HANDLE next = INVALID_HANDLE_VALUE;
+    if (name.assign(path + from, k - from))
+      next = fileio::OpenBelow(current, name.c_str(),
+                               FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               make ? nt::kOpenOrCreate : nt::kOpen,
+                               nt::kDirectory | nt::kLinkItself, &created);
+    const DWORD error = next == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    const bool own = next != INVALID_HANDLE_VALUE && IsEntryBelow(next, current, name.c_str());
+    CloseHandle(current);
+    if (!own) {
+      if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
+      SetLastError(next != INVALID_HANDLE_VALUE ? ERROR_CANT_ACCESS_FILE : error);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (created && made && made->count < MadeChain::kCapacity &&
+        IdentifyFile(next, made->identity[made->count]))
+      made->end[made->count++] = k;
+    current = next;
+    from = k + 1;
+  }
+  return current;
+}
+
 EntryKind InspectEntry(const wchar_t* path) {
   DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -65,24 +65,50 @@ bool FileExists(const wchar_t* path) {
   return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+constexpr DWORD kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The folder of a link file held as itself. The shell folder it lies in (the
+// first `rootLength` characters of linkPath) is taken where the shell puts it
+// (a profile folder may lie anywhere) but never through a link at its own name;
+// every folder from there down to the link's is opened below its parent's
+// handle and found to be its parent's own entry: a folder on the way swapped for
+// a link since it was checked (a user's pinned-taskbar folder, or the folder
+// above it, made a link to a folder of an administrator's) holds nothing. The
+// link's name in `name`.
+bool HoldLinkFolder(const wchar_t* linkPath, size_t rootLength, JudgedDir& folder,
+                    const wchar_t*& name) {
+  const wchar_t* slash = wcsrchr(linkPath, L'\\');
+  PathW rootPath, folderPath;
+  if (!slash || static_cast<size_t>(slash - linkPath) < rootLength ||
+      !rootPath.assign(linkPath, rootLength) ||
+      !folderPath.assign(linkPath, static_cast<size_t>(slash - linkPath)))
+    return false;
+  name = slash + 1;
+  HANDLE root = fileio::Open(rootPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE |
+                             FILE_READ_ATTRIBUTES, kAllSharing, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (root == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool held = GetFileInformationByHandle(root, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                    IsEntryItself(root, rootPath.c_str()) &&
+                    folder.HoldBelow(root, folderPath.c_str(), rootLength, false, nullptr);
+  CloseHandle(root);
+  return held;
+}
+
 // An old link file deleted through a handle opened below its folder, the folder held
-// as itself first: a folder swapped for a link since it was checked (a user's
-// pinned-taskbar folder made a link to a folder of an administrator's) sends the
-// delete nowhere. A link standing at the file's name is left to the new link's
-// write, which never writes through it.
-void DeleteLinkFile(const wchar_t* path) {
-  PathW folder;
-  const wchar_t* slash = wcsrchr(path, L'\\');
+// as itself first (HoldLinkFolder): a folder swapped for a link since it was
+// checked sends the delete nowhere. A link standing at the file's name is left to
+// the new link's write, which never writes through it.
+void DeleteLinkFile(const wchar_t* path, size_t rootLength) {
   JudgedDir held;
-  if (!slash || !folder.assign(path, static_cast<size_t>(slash - path)) ||
-      !held.HoldItself(folder.c_str()))
-    return;
-  HANDLE entry = fileio::OpenBelow(held.handle(), slash + 1, DELETE | FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const wchar_t* name = nullptr;
+  if (!HoldLinkFolder(path, rootLength, held, name)) return;
+  HANDLE entry = fileio::OpenBelow(held.handle(), name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing,
                                    nt::kOpen, nt::kLinkItself | nt::kNotDirectory, nullptr);
   if (entry == INVALID_HANDLE_VALUE) return;
-  if (IsEntryBelow(entry, held.handle(), slash + 1) && fileio::DeleteOnClose(entry) &&
-      !held.Still()) {
+  if (IsEntryBelow(entry, held.handle(), name) && fileio::DeleteOnClose(entry) && !held.Still()) {
     // The folder's name leads elsewhere now: the delete is taken back (Wine deletes
     // by the name the handle was opened with).
     FILE_DISPOSITION_INFO keep = {FALSE};
@@ -112,7 +138,7 @@ namespace {
 // removed first, never written through (a user's symbolic or hard link at the
 // name would make the elevated installer write the file behind it), and a name
 // that cannot be cleared gets no link.
-void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath) {
+void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath, size_t rootLength) {
   IStream* stream = nullptr;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return;
   HGLOBAL memory = nullptr;
@@ -120,18 +146,17 @@ void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath) {
   if (SUCCEEDED(persist->Save(stream, TRUE)) && SUCCEEDED(GetHGlobalFromStream(stream, &memory)) &&
       SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.HighPart == 0) {
     const void* bytes = GlobalLock(memory);
-    // The link's folder is held as itself, and the file made below that handle:
-    // a folder swapped for a link after it was checked (a user's pinned-taskbar
-    // folder made a link to the all-users StartUp folder) sends nothing there.
-    PathW folder;
-    const wchar_t* slash = wcsrchr(linkPath, L'\\');
+    // The link's folder is held as itself (HoldLinkFolder), and the file made below
+    // that handle: a folder swapped for a link after it was checked (a user's
+    // pinned-taskbar folder made a link to the all-users StartUp folder) sends
+    // nothing there.
     JudgedDir held;
+    const wchar_t* name = nullptr;
     bool created = false;
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (bytes && slash && folder.assign(linkPath, static_cast<size_t>(slash - linkPath)) &&
-        held.HoldItself(folder.c_str())) {
+    if (bytes && HoldLinkFolder(linkPath, rootLength, held, name)) {
       fileio::Checkpoint(fileio::Point::kLinkFolderHeld);
-      file = CreateNewFileBelow(held.handle(), slash + 1, linkPath, held, created);
+      file = CreateNewFileBelow(held.handle(), name, linkPath, held, created);
     }
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
@@ -156,7 +181,7 @@ bool InRealFolder(const PathW& folder, const PathW& linkPath) {
 
 }  // namespace
 
-void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
+void CreateShortcut(const wchar_t* target, const wchar_t* linkPath, size_t rootLength) {
   // A link never points at a file that is not there (a payload file that could
   // not be written).
   DWORD attributes = GetFileAttributesW(target);
@@ -176,7 +201,7 @@ void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
     link->SetPath(target);
     link->SetWorkingDirectory(workingDir.c_str());
     link->SetShowCmd(SW_SHOWNORMAL);
-    SaveAsNewFile(persist, linkPath);
+    SaveAsNewFile(persist, linkPath, rootLength);
   }
   if (persist) persist->Release();
   if (link) link->Release();
@@ -200,14 +225,14 @@ void CreateStartMenuShortcuts(const InstallDirs& dirs) {
   PathW target, link;
   if (Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
       Join(link, {group.c_str(), L"\\", shortcutName.c_str(), L".lnk"}) && InRealFolder(programs, link))
-    CreateShortcut(target.c_str(), link.c_str());
+    CreateShortcut(target.c_str(), link.c_str(), programs.length());
   if (Join(target, {dir.c_str(), L"\\LinkMedic.exe"}) &&
       Join(link, {group.c_str(), L"\\网络修复工具.lnk"}) && InRealFolder(programs, link))
-    CreateShortcut(target.c_str(), link.c_str());
+    CreateShortcut(target.c_str(), link.c_str(), programs.length());
   if (Join(target, {dir.c_str(), L"\\", uninstaller.c_str()}) &&
       Join(link, {group.c_str(), L"\\卸载 ", displayName.c_str(), L".lnk"}) &&
       InRealFolder(programs, link))
-    CreateShortcut(target.c_str(), link.c_str());
+    CreateShortcut(target.c_str(), link.c_str(), programs.length());
 }
 
 void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
@@ -229,21 +254,21 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
     if (quickReal && FileExists(quickLink.c_str())) {
       if (InspectEntry(quickLink.c_str()) == EntryKind::kPlain)
         InvokeVerb(L"taskbarunpin", quickLink.c_str());
-      DeleteLinkFile(quickLink.c_str());
+      DeleteLinkFile(quickLink.c_str(), appData.length());
       if (pinnedReal && FileExists(pinned.c_str())) {
         if (InspectEntry(pinned.c_str()) == EntryKind::kPlain)
           InvokeVerb(L"taskbarunpin", pinned.c_str());
-        DeleteLinkFile(pinned.c_str());
+        DeleteLinkFile(pinned.c_str(), appData.length());
       }
     }
     if (quickReal) {
-      CreateShortcut(target.c_str(), quickLink.c_str());
+      CreateShortcut(target.c_str(), quickLink.c_str(), appData.length());
       if (WindowsMajorVersion() < 10 && InspectEntry(quickLink.c_str()) == EntryKind::kPlain)
         InvokeVerb(L"taskbarpin", quickLink.c_str());
     }
     if (pinnedReal) {
-      DeleteLinkFile(pinned.c_str());
-      CreateShortcut(target.c_str(), pinned.c_str());
+      DeleteLinkFile(pinned.c_str(), appData.length());
+      CreateShortcut(target.c_str(), pinned.c_str(), appData.length());
     }
   }
   if (SUCCEEDED(init)) CoUninitialize();
@@ -253,8 +278,8 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
   PathW desktopLink;
   if (!desktop.empty() && Join(desktopLink, {desktop.c_str(), L"\\", linkName.c_str()}) &&
       InRealFolder(desktop, desktopLink)) {
-    DeleteLinkFile(desktopLink.c_str());
-    CreateShortcut(target.c_str(), desktopLink.c_str());
+    DeleteLinkFile(desktopLink.c_str(), desktop.length());
+    CreateShortcut(target.c_str(), desktopLink.c_str(), desktop.length());
   }
   if (SUCCEEDED(init)) CoUninitialize();
 }
