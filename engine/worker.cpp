@@ -617,8 +617,11 @@ InstallResult RunInstall(const InstallRequest& request) {
     if (judged.Still()) RunIconAnimationTool(dirs);
   }
   if (!judged.Still()) {
-    // What this run made there is taken back; the client is never started.
+    // What this run made there is taken back, and what it registered and linked
+    // naming the directory; the client is never started.
     TakeBackMade(dirs, payload, made);
+    TakeBackLinks();
+    TakeBackRegistration();
     InstallLog().Write(LogLine::kTargetChanged, dirs.wide.c_str());
     result.outcome = InstallOutcome::kTargetChanged;
     return result;

@@ -97,18 +97,40 @@ bool HoldLinkFolder(const wchar_t* linkPath, size_t rootLength, JudgedDir& folde
   return held;
 }
 
+// The link files this run made (and the start menu group, when it made it), for
+// taking back when the directory changed under the install.
+struct MadeLinks {
+  static constexpr int kCapacity = 8;  // the install makes 6
+  PathW path[kCapacity];
+  size_t rootLength[kCapacity];
+  FileIdentity identity[kCapacity];
+  int count;
+  PathW group;  // empty: not made by this run
+};
+MadeLinks madeLinks;  // one install per process
+
+// The link file at path, found to be its folder's own entry and `identity` (the
+// very file this run wrote), deleted through its handle, its folder held as
+// itself (HoldLinkFolder); a file another program put there since stays.
+void DeleteLinkFile(const wchar_t* path, size_t rootLength, const FileIdentity* identity);
+
 // An old link file deleted through a handle opened below its folder, the folder held
 // as itself first (HoldLinkFolder): a folder swapped for a link since it was
 // checked sends the delete nowhere. A link standing at the file's name is left to
 // the new link's write, which never writes through it.
-void DeleteLinkFile(const wchar_t* path, size_t rootLength) {
+void DeleteLinkFile(const wchar_t* path, size_t rootLength) { DeleteLinkFile(path, rootLength, nullptr); }
+
+void DeleteLinkFile(const wchar_t* path, size_t rootLength, const FileIdentity* identity) {
   JudgedDir held;
   const wchar_t* name = nullptr;
   if (!HoldLinkFolder(path, rootLength, held, name)) return;
   HANDLE entry = fileio::OpenBelow(held.handle(), name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing,
                                    nt::kOpen, nt::kLinkItself | nt::kNotDirectory, nullptr);
   if (entry == INVALID_HANDLE_VALUE) return;
-  if (IsEntryBelow(entry, held.handle(), name) && fileio::DeleteOnClose(entry) && !held.Still()) {
+  FileIdentity now = {};
+  const bool ours = !identity || (IdentifyFile(entry, now) && SameIdentity(now, *identity));
+  if (ours && IsEntryBelow(entry, held.handle(), name) && fileio::DeleteOnClose(entry) &&
+      !held.Still()) {
     // The folder's name leads elsewhere now: the delete is taken back (Wine deletes
     // by the name the handle was opened with).
     FILE_DISPOSITION_INFO keep = {FALSE};
@@ -164,6 +186,12 @@ void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath, size_t root
                 written == stat.cbSize.LowPart;
       // A cut link is no link: removed again.
       if (!ok) fileio::DeleteOnClose(file);
+      const int n = madeLinks.count;
+      if (ok && n < MadeLinks::kCapacity && IdentifyFile(file, madeLinks.identity[n]) &&
+          madeLinks.path[n].assign(linkPath)) {
+        madeLinks.rootLength[n] = rootLength;
+        ++madeLinks.count;
+      }
       CloseHandle(file);
     }
     if (bytes) GlobalUnlock(memory);
@@ -220,7 +248,8 @@ void CreateStartMenuShortcuts(const InstallDirs& dirs) {
   PathW programs = GetShellFolderPath(CSIDL_COMMON_PROGRAMS);
   PathW group;
   if (programs.empty() || !Join(group, {programs.c_str(), L"\\", displayName.c_str()})) return;
-  fileio::MakeDirectory(group.c_str());
+  // Below the all-users Programs folder, which only administrators write.
+  if (fileio::MakeDirectory(group.c_str()) && !madeLinks.group.assign(group)) madeLinks.group.clear();
 
   PathW target, link;
   if (Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
@@ -282,4 +311,16 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
     CreateShortcut(target.c_str(), desktopLink.c_str(), desktop.length());
   }
   if (SUCCEEDED(init)) CoUninitialize();
+}
+
+void TakeBackLinks() {
+  for (int i = madeLinks.count - 1; i >= 0; --i)
+    DeleteLinkFile(madeLinks.path[i].c_str(), madeLinks.rootLength[i], &madeLinks.identity[i]);
+  madeLinks.count = 0;
+  // The group, below the all-users Programs folder (only administrators write
+  // there), goes when nothing else is in it.
+  if (!madeLinks.group.empty() && !DeleteEntry(madeLinks.group.c_str())) {
+    // Not empty (a link of somebody else's) or held open: it stays.
+  }
+  madeLinks.group.clear();
 }

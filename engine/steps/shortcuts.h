@@ -12,3 +12,7 @@ void CreateShortcut(const wchar_t* target, const wchar_t* linkPath, size_t rootL
 struct InstallDirs;
 void CreateStartMenuShortcuts(const InstallDirs& dirs);
 void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs);
+// The link files this process made (each still the very file written, deleted
+// through a handle below its folder held as itself) and the start menu group it
+// made, when left empty: for an install whose directory changed under it.
+void TakeBackLinks();

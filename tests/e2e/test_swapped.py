@@ -252,6 +252,26 @@ def expect_pinned_parent_swapped(p):
     return s
 
 
+# --- the directory swapped after the registration and the start menu links ----------
+
+AFTER_REGISTRATION_ENV = faults(f"at|link-folder-held|4|handshake:{HANDSHAKE}")
+
+
+def expect_swapped_after_registration(p):
+    # Found when the step after the links asks: what this run registered and linked
+    # naming the directory is taken back with the files (the start menu group too),
+    # since the name now leads elsewhere; the other folder whole.
+    s = swapped("link-folder-held", 4, ExitCode.kPayloadIncomplete, False)(p)
+    s.rule("event", product.is_any_event("0"), 1)  # run before the swap
+    s.key(32, "HKLM", product.U, False)
+    s.value(32, "HKLM", product.MAKER, "path", machine.ABSENT)
+    s.value(32, "HKLM", product.RUN, "drovan", machine.ABSENT)
+    for path in product.links(p.facts, D):
+        s.links[path] = machine.ABSENT
+    s.file(p.facts["programs"] + "\\" + product.DISPLAY_NAME, machine.ABSENT)
+    return s
+
+
 # --- a payload folder swapped between its making and its use ------------------------
 
 # The payload's folders in install order: the top folder's files first, then
@@ -376,6 +396,10 @@ SCENARIOS = [row(f"swapped {what}", point, nth, code, earlier)
                                      ADMIN_LINK))],
              env=PINNED_EARLY_ENV, installer=FAULTS_INSTALLER,
              action=handshaking(PINNED_ARGS, PINNED_EARLY_ENV, swap_pinned_parent)),
+    Scenario("swapped after the registration and the start menu links: taken back",
+             ARGS, expect_swapped_after_registration, setup=[plant(("mkdir", D)), victim_setup],
+             env=AFTER_REGISTRATION_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(ARGS, AFTER_REGISTRATION_ENV, swap)),
     Scenario("a payload folder swapped for a link after it was made, before its files: none "
              "written behind it", PAYLOAD_FOLDER_ARGS, expect_payload_folder_swapped,
              setup=[victim_setup], env=PAYLOAD_FOLDER_ENV, installer=FAULTS_INSTALLER,
