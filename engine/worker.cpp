@@ -88,14 +88,26 @@ void ApplyRemovalList(const InstallDirs& dirs, JudgedDir& judged) {
     const char* relative = record[0] == '/' ? record + 1 : record;
     PathW path;
     if (!BuildPath(path, dirs.slashed, relative)) continue;
-    // A folder on the way that is a link leads outside the install directory.
-    if (CrossesLinkBelow(path.c_str(), base)) continue;
     size_t n = std::strlen(record);
-    if (n > 0 && record[n - 1] == '/') {
-      if (PathFileExistsW(path.c_str())) DeleteDirectoryTree(path.c_str(), judged);
-    } else {
-      DeleteEntry(path.c_str(), judged);
-    }
+    const bool tree = n > 0 && record[n - 1] == '/';
+    // The entry's folders, from the held directory down, each opened below its
+    // parent and found to be its own (a folder on the way that is a link leads
+    // outside the install directory: nothing is deleted), then the entry below
+    // its folder's handle, never by its path.
+    size_t end = path.length();
+    while (end > base && (path[end - 1] == L'/' || path[end - 1] == L'\\')) --end;
+    size_t leaf = end;
+    while (leaf > base && path[leaf - 1] != L'/' && path[leaf - 1] != L'\\') --leaf;
+    PathW name;
+    if (leaf >= end || !name.assign(path.c_str() + leaf, end - leaf)) continue;
+    HANDLE folder = OpenFolderChain(judged.handle(), path.c_str(), base, leaf > base ? leaf - 1 : base,
+                                    false, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) continue;
+    // The directory can't be removed while it is the current one; the root of
+    // drive C never lies inside a tree being removed.
+    if (tree) SetCurrentDirectoryW(L"C:\\");
+    DeleteBelow(folder, name.c_str(), tree, judged);
+    CloseHandle(folder);
   }
 }
 

@@ -252,6 +252,46 @@ def expect_pinned_parent_swapped(p):
     return s
 
 
+# --- a folder inside the directory swapped while the removal list deletes ------------
+
+# An earlier install (its client marks it) whose config\ holds one folder of three
+# files; the removal list's first delete is the first of them, and the folder is
+# swapped right then, while config\ is being deleted.
+REMOVAL_SWAP_ENV = faults(f"at|delete-checked|1|handshake:{HANDSHAKE}|after:target-held")
+REMOVAL_ARGS = ["/s", "x", D, "0"]
+SUB = r"config\sub"
+SUB_FILES = {name: f"the other folder's own {name}".encode() for name in ("a.txt", "b.txt", "c.txt")}
+
+
+def removal_setup(p, ctx):
+    plant(write_file(D + r"\drovan.exe", b"an earlier install's client"),
+          *[write_file(D + "\\" + SUB + "\\" + name, b"the earlier install's " + name.encode())
+            for name in SUB_FILES],
+          *[write_file(VICTIM + "\\" + rel, data)
+            for rel, data in dict(victim_files(ctx.build), **SUB_FILES).items()])(p, ctx)
+
+
+def swap_sub(p):
+    """config\\sub\\ renamed away and a link to the other folder put in its place, while
+    its first file is being deleted (a user who can write in the directory)."""
+    folder = p.unix(D + "\\" + SUB)
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+
+
+def expect_removal_swapped(p):
+    # Each entry of the tree is opened below its folder's handle: the folder being
+    # deleted is held, and no delete reaches the other folder's files of the same
+    # names (where the files renamed away end is Wine's: see docs/robustness.md).
+    # The install goes on.
+    s = product.installed(p, p.rig.build, D, client=False)
+    files = dict(victim_files(p.rig.build), **SUB_FILES)
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    s.fired = [("at", 1, "delete-checked")]
+    return s
+
+
 # --- the directory swapped after the registration and the start menu links ----------
 
 AFTER_REGISTRATION_ENV = faults(f"at|link-folder-held|4|handshake:{HANDSHAKE}")
@@ -396,6 +436,11 @@ SCENARIOS = [row(f"swapped {what}", point, nth, code, earlier)
                                      ADMIN_LINK))],
              env=PINNED_EARLY_ENV, installer=FAULTS_INSTALLER,
              action=handshaking(PINNED_ARGS, PINNED_EARLY_ENV, swap_pinned_parent)),
+    Scenario("a folder of the earlier install swapped for a link while the removal list "
+             "deletes its parent: nothing deleted behind it", REMOVAL_ARGS,
+             expect_removal_swapped,
+             setup=[removal_setup], env=REMOVAL_SWAP_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(REMOVAL_ARGS, REMOVAL_SWAP_ENV, swap_sub)),
     Scenario("swapped after the registration and the start menu links: taken back",
              ARGS, expect_swapped_after_registration, setup=[plant(("mkdir", D)), victim_setup],
              env=AFTER_REGISTRATION_ENV, installer=FAULTS_INSTALLER,
