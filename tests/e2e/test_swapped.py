@@ -312,6 +312,35 @@ def expect_swapped_after_registration(p):
     return s
 
 
+PINNED_BELOW_APPDATA = r"Microsoft\Internet Explorer\Quick Launch\User Pinned\TaskBar"
+
+
+def swap_appdata(p):
+    """The shell folder itself (AppData\\Roaming) renamed away and a link to the other
+    folder put in its place, the other folder holding the pinned-taskbar folder's path
+    and an administrator's file of the link's name there."""
+    folder = p.unix(p.facts["appdata"])
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+
+
+def expect_appdata_swapped(p):
+    # The shell folder is held never through a link at its own name: nothing is
+    # deleted or written behind it. (The quick-launch link, made before the swap, is
+    # in the folder renamed away.)
+    s = product.installed(p, p.rig.build, D, client=False)
+    link_name = product.SHORTCUT_NAME + ".lnk"
+    files = dict(victim_files(p.rig.build))
+    files[PINNED_BELOW_APPDATA + "\\" + link_name] = ADMIN_LINK
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    s.links.pop(pinned_folder(p) + "\\" + link_name)
+    s.links.pop(p.facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch" + "\\" +
+                link_name)
+    s.fired = [("at", 4, "link-folder-held")]
+    return s
+
+
 # --- a payload folder swapped between its making and its use ------------------------
 
 # The payload's folders in install order: the top folder's files first, then
@@ -441,6 +470,13 @@ SCENARIOS = [row(f"swapped {what}", point, nth, code, earlier)
              expect_removal_swapped,
              setup=[removal_setup], env=REMOVAL_SWAP_ENV, installer=FAULTS_INSTALLER,
              action=handshaking(REMOVAL_ARGS, REMOVAL_SWAP_ENV, swap_sub)),
+    Scenario("the shell folder AppData itself swapped for a link before the old pinned link's "
+             "delete: nothing deleted or written behind it", PINNED_ARGS, expect_appdata_swapped,
+             setup=[victim_setup,
+                    plant(write_file(VICTIM + "\\" + PINNED_BELOW_APPDATA + "\\" +
+                                     product.SHORTCUT_NAME + ".lnk", ADMIN_LINK))],
+             env=PINNED_EARLY_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(PINNED_ARGS, PINNED_EARLY_ENV, swap_appdata)),
     Scenario("swapped after the registration and the start menu links: taken back",
              ARGS, expect_swapped_after_registration, setup=[plant(("mkdir", D)), victim_setup],
              env=AFTER_REGISTRATION_ENV, installer=FAULTS_INSTALLER,
