@@ -46,6 +46,8 @@ enum class Point {
   kTargetJudged,    // the worker judged a directory that does not exist yet; it is
                     // not made yet
   kTargetHeld,      // the worker judged the directory and holds it; no step has run
+  kPayloadFolderMade,  // a payload folder's links were removed and its folders made by
+                       // name; it is not opened below the directory yet
   kPayloadChecked,  // a payload file's folder was found still the judged one; the
                     // file is not created yet
   kReplaceChecked,  // a file in a payload file's way was found to be a plain file of

@@ -373,6 +373,45 @@ bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
   return expected.append(listed) && SamePlace(final, expected);
 }
 
+HANDLE OpenFolderChain(HANDLE root, const wchar_t* path, size_t start, size_t end, bool make,
+                       MadeChain* made) {
+  HANDLE current = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), root, GetCurrentProcess(), &current, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  size_t from = start;
+  for (size_t k = start; k <= end; ++k) {
+    if (k < end && path[k] != L'/' && path[k] != L'\\') continue;
+    if (k == from) {  // no folder ends here (a separator after the root or another)
+      ++from;
+      continue;
+    }
+    PathW name;
+    bool created = false;
+    HANDLE next = INVALID_HANDLE_VALUE;
+    if (name.assign(path + from, k - from))
+      next = fileio::OpenBelow(current, name.c_str(),
+                               FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                               k == end ? FILE_SHARE_READ | FILE_SHARE_WRITE : kAllSharing,
+                               make ? nt::kOpenOrCreate : nt::kOpen,
+                               nt::kDirectory | nt::kLinkItself, &created);
+    const DWORD error = next == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    const bool own = next != INVALID_HANDLE_VALUE && IsEntryBelow(next, current, name.c_str());
+    CloseHandle(current);
+    if (!own) {
+      if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
+      SetLastError(next != INVALID_HANDLE_VALUE ? ERROR_CANT_ACCESS_FILE : error);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (created && made && made->count < MadeChain::kCapacity &&
+        IdentifyFile(next, made->identity[made->count]))
+      made->end[made->count++] = k;
+    current = next;
+    from = k + 1;
+  }
+  return current;
+}
+
 EntryKind InspectEntry(const wchar_t* path) {
   DWORD attributes = GetFileAttributesW(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -420,6 +459,76 @@ bool DeleteEntryAsking(const wchar_t* path, PlaceGuard* guard) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kMaxTreeDepth = 32;
+
+// The delete of the open entry, set and asked about once more at the last moment.
+void DeleteOpened(HANDLE entry, PlaceGuard& guard) {
+  fileio::Checkpoint(fileio::Point::kDeleteChecked);
+  if (fileio::DeleteOnClose(entry) && !guard.Still()) {
+    FILE_DISPOSITION_INFO keep = {FALSE};
+    if (!fileio::SetInformation(entry, FileDispositionInfo, &keep, sizeof(keep))) {
+      // Taking the delete back fails only for a handle without DELETE access,
+      // which this one has.
+    }
+  }
+}
+
+void DeleteEntryBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard, int depth);
+
+// Everything below the open folder `dir`, listed through its handle.
+void DeleteChildren(HANDLE dir, PlaceGuard& guard, int depth) {
+  alignas(8) unsigned char listing[4096];
+  bool restart = true;
+  while (guard.Still() &&
+         GetFileInformationByHandleEx(dir, restart ? FileIdBothDirectoryRestartInfo
+                                                   : FileIdBothDirectoryInfo,
+                                      listing, sizeof(listing))) {
+    restart = false;
+    size_t at = 0;
+    for (;;) {
+      const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing + at);
+      FixedWStr<256> name;
+      const size_t length = record->FileNameLength / sizeof(wchar_t);
+      const bool dots = (length == 1 && record->FileName[0] == L'.') ||
+                        (length == 2 && record->FileName[0] == L'.' && record->FileName[1] == L'.');
+      // A name that does not fit is left alone (and so is its folder).
+      if (!dots && name.assign(record->FileName, length))
+        DeleteEntryBelow(dir, name.c_str(), true, guard, depth);
+      if (record->NextEntryOffset == 0 || !guard.Still()) break;
+      at += record->NextEntryOffset;
+      if (at >= sizeof(listing)) break;
+    }
+  }
+}
+
+void DeleteEntryBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard, int depth) {
+  if (!guard.Still()) return;
+  HANDLE entry = fileio::OpenBelow(folder, name, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                   kAllSharing, nt::kOpen, nt::kLinkItself, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (GetFileInformationByHandle(entry, &info)) {
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // The link itself, opened without following it: removed, never descended.
+      DeleteOpened(entry, guard);
+    } else if (IsEntryBelow(entry, folder, name)) {
+      if (tree && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && depth < kMaxTreeDepth)
+        DeleteChildren(entry, guard, depth + 1);
+      DeleteOpened(entry, guard);  // a folder that still holds something stays
+    }
+    // Otherwise reached elsewhere (a link the system followed): left alone.
+  }
+  CloseHandle(entry);
+}
+
+}  // namespace
+
+void DeleteBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard) {
+  DeleteEntryBelow(folder, name, tree, guard, 0);
+}
 
 bool DeleteEntry(const wchar_t* path) { return DeleteEntryAsking(path, nullptr); }
 

@@ -65,6 +65,29 @@ HANDLE CreateNewFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* pat
 // entry: not a link, and where the folder says it is.
 bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name);
 
+// The folders a walk below an open folder made (OpenFolderChain), in the order made
+// (deepest last): each by the length of the path that names it, and its identity.
+struct MadeChain {
+  static constexpr int kCapacity = 16;
+  size_t end[kCapacity];
+  FileIdentity identity[kCapacity];
+  int count;
+};
+
+// The folder path[0, end) reached from the open folder `root` (which path[0, start)
+// names) one folder at a time: each opened below its parent's handle without
+// following a link and found to be its parent's own entry (IsEntryBelow), never by
+// its path; identity is proven folder by folder, so a link in a middle folder
+// stops the walk as one at the last. With `make`, a folder missing is made so
+// (recorded in `made`, when not null). The last one is opened with listing
+// access, deleting not shared (the folders on the way share it); `root` stays
+// open. INVALID_HANDLE_VALUE, with
+// ERROR_CANT_ACCESS_FILE when a folder on the way is not its parent's own (a
+// link) and the open's error otherwise (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND:
+// missing and not made; ERROR_DIRECTORY: a file where a folder belongs).
+HANDLE OpenFolderChain(HANDLE root, const wchar_t* path, size_t start, size_t end, bool make,
+                       MadeChain* made);
+
 // The handle, opened by path without following a link at its last part, names
 // the entry itself: its real place is where its name says (a link that the
 // system followed anyway answers with the place it leads to).
@@ -86,6 +109,17 @@ void DeleteDirectoryTree(const wchar_t* path);
 // As above; every delete also asks `guard` at its last moment and is taken back
 // when it answers no (nothing more is deleted then).
 void DeleteDirectoryTree(const wchar_t* path, PlaceGuard& guard);
+
+// The entry `name` (one component) of the open folder `folder` deleted; with
+// `tree`, a folder with everything below it. Each entry is opened below its
+// folder's handle without following a link and found to be that folder's own
+// (IsEntryBelow), never reached by its path again: a folder on the way swapped for
+// a link after it was looked at sends no delete behind the link. A link is removed
+// itself (where the system opened the link, not what it leads to), never
+// descended; an entry reached elsewhere is left alone. Every delete asks `guard`
+// at its last moment and is taken back when it answers no (nothing more is
+// deleted then). At most 32 folders deep; a folder with more below it stays.
+void DeleteBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard);
 
 // What stands at a path. kLink: a junction, symbolic link or mount point, or
 // anything whose real place is not where its name says; kUnknown: it exists

@@ -88,14 +88,26 @@ void ApplyRemovalList(const InstallDirs& dirs, JudgedDir& judged) {
     const char* relative = record[0] == '/' ? record + 1 : record;
     PathW path;
     if (!BuildPath(path, dirs.slashed, relative)) continue;
-    // A folder on the way that is a link leads outside the install directory.
-    if (CrossesLinkBelow(path.c_str(), base)) continue;
     size_t n = std::strlen(record);
-    if (n > 0 && record[n - 1] == '/') {
-      if (PathFileExistsW(path.c_str())) DeleteDirectoryTree(path.c_str(), judged);
-    } else {
-      DeleteEntry(path.c_str(), judged);
-    }
+    const bool tree = n > 0 && record[n - 1] == '/';
+    // The entry's folders, from the held directory down, each opened below its
+    // parent and found to be its own (a folder on the way that is a link leads
+    // outside the install directory: nothing is deleted), then the entry below
+    // its folder's handle, never by its path.
+    size_t end = path.length();
+    while (end > base && (path[end - 1] == L'/' || path[end - 1] == L'\\')) --end;
+    size_t leaf = end;
+    while (leaf > base && path[leaf - 1] != L'/' && path[leaf - 1] != L'\\') --leaf;
+    PathW name;
+    if (leaf >= end || !name.assign(path.c_str() + leaf, end - leaf)) continue;
+    HANDLE folder = OpenFolderChain(judged.handle(), path.c_str(), base, leaf > base ? leaf - 1 : base,
+                                    false, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) continue;
+    // The directory can't be removed while it is the current one; the root of
+    // drive C never lies inside a tree being removed.
+    if (tree) SetCurrentDirectoryW(L"C:\\");
+    DeleteBelow(folder, name.c_str(), tree, judged);
+    CloseHandle(folder);
   }
 }
 
@@ -199,6 +211,42 @@ HANDLE OpenPayloadFolder(HANDLE directory, const PathW& path, size_t base, size_
   return current;
 }
 
+// The directory held as itself, reached from the deepest folder pinned since its
+// judgement (the drive or share root when none is) one folder at a time, each
+// opened below its parent's handle and found to be its parent's own entry: a link
+// put at the directory's name, or at the name of any folder made on the way, is
+// never held (the directory then counts as changed). With `made`, the folders
+// missing are made so, and recorded for taking back.
+void HoldFromPins(const InstallDirs& dirs, const DirectoryPins& pins, JudgedDir& judged,
+                  MadeFolders* made) {
+  size_t start = 0;
+  HANDLE root = pins.Deepest(start);
+  // The directory itself pinned: what stands there is no directory (a file), the
+  // payload step's to find.
+  if (start >= dirs.wide.length()) return;
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  if (root == INVALID_HANDLE_VALUE) {
+    // No folder below the drive or share root exists: the root, which is no link.
+    start = RootLength(dirs.wide.c_str());
+    PathW rootPath;
+    if (start > 0 && rootPath.assign(dirs.wide.c_str(), start) &&
+        (IsSeparatorW(rootPath.last()) || rootPath.append(L'\\')))
+      opened = fileio::Open(rootPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE |
+                            FILE_READ_ATTRIBUTES, kAllSharing, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS);
+    if (opened == INVALID_HANDLE_VALUE) return;
+    root = opened;
+  }
+  MadeChain chain = {};
+  judged.HoldBelow(root, dirs.wide.c_str(), start, made != nullptr, &chain);
+  if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
+  for (int i = 0; made && i < chain.count && made->count < MadeFolders::kCapacity; ++i) {
+    if (!made->path[made->count].assign(dirs.wide.c_str(), chain.end[i])) continue;
+    made->identity[made->count] = chain.identity[i];
+    ++made->count;
+  }
+}
+
 // Makes one payload file below its held folder.
 class PayloadFileMaker
 #if DV_COMPRESSED_PAYLOAD
@@ -279,14 +327,12 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
       const int missingCount = MissingFolders(path, RootLength(path.c_str()), folderEnd, missing);
       if (folderSafe && CreateDirectoryChain(path.c_str()) && !chainDone.assign(path.c_str(), folderEnd))
         chainDone.clear();
-      // The directory itself is pinned and held as soon as it exists (the first
-      // file's folders make it when it did not).
+      // The directory itself is held and pinned as soon as it exists (the first
+      // file's folders make it when it could not be made before).
+      if (!judged.held()) HoldFromPins(dirs, pins, judged, nullptr);
       pins.Pin(dirs.wide.c_str());
-      const DWORD dirAttributes = GetFileAttributesW(dirs.wide.c_str());
-      if (!judged.held() && dirAttributes != INVALID_FILE_ATTRIBUTES &&
-          (dirAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        judged.HoldItself(dirs.wide.c_str());
       RecordMade(made, missing, missingCount);
+      fileio::Checkpoint(fileio::Point::kPayloadFolderMade);
       folderError = ERROR_CANT_ACCESS_FILE;
       if (folderSafe && judged.held()) {
         folder = OpenPayloadFolder(judged.handle(), path, base, folderEnd);
@@ -426,21 +472,9 @@ void TakeBackMade(const InstallDirs& dirs, const PayloadReport& report, const Ma
 // log, as it always was; a plain file at the name stays the payload step's too.
 void MakeAndHold(const InstallDirs& dirs, DirectoryPins& pins, JudgedDir& judged,
                  MadeFolders& made) {
-  PathW chain;  // the directory and a separator: the chain makes the directory itself
-  if (!chain.assign(dirs.wide) || !chain.append(L'\\')) return;
-  PathW missing[16];
-  const int missingCount =
-      MissingFolders(chain, RootLength(chain.c_str()), chain.length() - 1, missing);
   fileio::Checkpoint(fileio::Point::kTargetJudged);
-  if (!CreateDirectoryChain(chain.c_str())) {
-    // "\" separators: nothing logged here (see above).
-  }
+  HoldFromPins(dirs, pins, judged, &made);
   pins.Pin(dirs.wide.c_str());
-  const DWORD attributes = GetFileAttributesW(dirs.wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-    judged.HoldItself(dirs.wide.c_str());
-  RecordMade(made, missing, missingCount);
 }
 
 void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
@@ -666,8 +700,11 @@ InstallResult RunInstall(const InstallRequest& request) {
     if (judged.Still()) RunIconAnimationTool(dirs);
   }
   if (!judged.Still()) {
-    // What this run made there is taken back; the client is never started.
+    // What this run made there is taken back, and what it registered and linked
+    // naming the directory; the client is never started.
     TakeBackMade(dirs, payload, made);
+    TakeBackLinks();
+    TakeBackRegistration();
     InstallLog().Write(LogLine::kTargetChanged, dirs.wide.c_str());
     result.outcome = InstallOutcome::kTargetChanged;
     return result;

@@ -75,6 +75,51 @@ HANDLE CreateReporterCopy(HANDLE folder, const wchar_t* tempDir, PathW& path) {
   return INVALID_HANDLE_VALUE;
 }
 
+// Neither TMP nor TEMP is set: the folder the system answers with is the user's
+// profile folder (or the Windows directory), no temporary folder.
+bool NoTemporaryFolder() {
+  wchar_t value[4];
+  return GetEnvironmentVariableW(L"TMP", value, 4) == 0 &&
+         GetLastError() == ERROR_ENVVAR_NOT_FOUND &&
+         GetEnvironmentVariableW(L"TEMP", value, 4) == 0 &&
+         GetLastError() == ERROR_ENVVAR_NOT_FOUND;
+}
+
+// The copy `name`, still the file written, deleted through a handle opened below
+// the held folder. A copy still running (Windows keeps a running program's file)
+// stays for the deletion at restart.
+void RemoveCopy(HANDLE folder, const wchar_t* name, const FileIdentity& written) {
+  HANDLE copy = fileio::OpenBelow(folder, name, DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nt::kOpen, nt::kLinkItself | nt::kNotDirectory, nullptr);
+  if (copy == INVALID_HANDLE_VALUE) return;
+  FileIdentity now = {};
+  if (IdentifyFile(copy, now) && SameIdentity(now, written) && !fileio::DeleteOnClose(copy)) {
+    // Running still: it goes at the next restart.
+  }
+  CloseHandle(copy);
+}
+
+// The report itself, once the copy is made below the held folder.
+void RunCopy(const PathW& copyPath, const char* eventText) {
+  fileio::Move(copyPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  // A temporary folder so long that the command line would not fit 259 bytes
+  // reports nothing; the copy stays registered for deletion at restart.
+  PathA narrowPath;
+  FixedStr<260> command;
+  if (!NarrowCommandPath(copyPath.c_str(), narrowPath) || !command.append('"') ||
+      !command.append(narrowPath) || !command.append("\" ") || !command.append(eventText))
+    return;
+  // Another program of the user's can replace the copy between the write and
+  // the start (TEMP is the user's): only the reporter's own bytes run, held
+  // until the process has started.
+  FixedWStr<260> commandW;
+  if (!GbkToWide(command.c_str(), commandW)) return;
+  // Held as the TEMP line is: the install's uninstall data step starts the log afresh.
+  if (!RunWrittenProgram(copyPath.c_str(), kReporterId, L"EXE", commandW.c_str(), 1000))
+    HoldLogLine(LogLine::kNotAsWritten, copyPath.c_str());
+}
+
 }  // namespace
 
 bool ReportUsageEvent(const char* eventText) {
@@ -101,22 +146,12 @@ bool ReportUsageEvent(const char* eventText) {
   PathW copyPath;
   HANDLE copy = CreateReporterCopy(temp.handle(), tempDir, copyPath);
   if (copy == INVALID_HANDLE_VALUE) return true;
-  WriteResourceInto(copy, kReporterId, L"EXE", nullptr);
-  fileio::Move(copyPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  // A temporary folder so long that the command line would not fit 259 bytes
-  // reports nothing; the copy stays registered for deletion at restart.
-  PathA narrowPath;
-  FixedStr<260> command;
-  if (!NarrowCommandPath(copyPath.c_str(), narrowPath) || !command.append('"') ||
-      !command.append(narrowPath) || !command.append("\" ") || !command.append(eventText))
-    return true;
-  // Another program of the user's can replace the copy between the write and
-  // the start (TEMP is the user's): only the reporter's own bytes run, held
-  // until the process has started.
-  FixedWStr<260> commandW;
-  if (!GbkToWide(command.c_str(), commandW)) return true;
-  // Held as the TEMP line is: the install's uninstall data step starts the log afresh.
-  if (!RunWrittenProgram(copyPath.c_str(), kReporterId, L"EXE", commandW.c_str(), 1000))
-    HoldLogLine(LogLine::kNotAsWritten, copyPath.c_str());
+  FileIdentity written = {};
+  // A copy not written whole is deleted again; its run then finds no reporter's bytes.
+  WriteResourceInto(copy, kReporterId, L"EXE", &written);
+  RunCopy(copyPath, eventText);
+  // With no temporary folder set the copy lies in the user's profile folder: it is
+  // not left there once the report is done (waited for, at most a second).
+  if (NoTemporaryFolder()) RemoveCopy(temp.handle(), copyPath.c_str() + std::wcslen(tempDir), written);
   return true;
 }

@@ -17,5 +17,12 @@ struct InstallDirs;
 // The registration step: Uninstall entry, maker key, Run value when autorun.
 void WriteRegistration(const InstallDirs& dirs, bool autorun);
 
+// What this process wrote through SetRegistryString taken back, last first: each
+// value that still holds the text written, then each key it made that is left
+// empty. For an install whose directory changed under it: nothing registered
+// names a directory that now leads elsewhere. The keys are under HKLM, which
+// only administrators write.
+void TakeBackRegistration();
+
 // True when HKLM\SOFTWARE\velmo exists (an earlier install of the maker).
 bool MakerKeyExists();

@@ -8,7 +8,6 @@
 #include "base/text.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
-#include "engine/nt_calls.h"
 #include "engine/programs/held_file.h"
 #include "engine/target/judged_dir.h"
 #include "engine/install_log.h"
@@ -36,8 +35,6 @@ HMODULE LoadEncoderLibrary(const wchar_t* path) {
 
 namespace {
 
-constexpr DWORD kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // The encoder's text as the C runtime's text mode writes it: each "\n" as "\r\n".
 bool WriteText(HANDLE file, const char* text, int length) {
   char out[1000];  // twice the encoder's 500-byte out-buffer
@@ -63,13 +60,11 @@ bool WriteSalesIdentifier(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
       !output.append(L"\\subSalesID.txt") || !library.assign(dir) ||
       !library.append(L"\\tagcode.dll"))
     return false;
-  // config\ below the held directory, its own entry (not a link), then held itself.
-  HANDLE made = fileio::OpenBelow(held, L"config", FILE_READ_ATTRIBUTES, kAllSharing,
-                                  nt::kOpenOrCreate, nt::kDirectory | nt::kLinkItself, nullptr);
-  const bool own = made != INVALID_HANDLE_VALUE && IsEntryBelow(made, held, L"config");
-  if (made != INVALID_HANDLE_VALUE) CloseHandle(made);
+  // config\ made or opened below the held directory, found to be its own entry (not
+  // a link), and held through that very handle.
   JudgedDir folder;
-  if (!own || !guard.Still() || !folder.HoldItself(config.c_str())) {
+  if (!folder.HoldBelow(held, config.c_str(), config.length() - 7, true, nullptr) ||
+      !guard.Still()) {
     InstallLog().Write(LogLine::kSalesIdNotWritten, output.c_str());
     return false;
   }

@@ -65,23 +65,71 @@ bool FileExists(const wchar_t* path) {
   return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+constexpr DWORD kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The folder of a link file held as itself. The shell folder it lies in (the
+// first `rootLength` characters of linkPath) is taken where the shell puts it
+// (a profile folder may lie anywhere) but never through a link at its own name;
+// every folder from there down to the link's is opened below its parent's
+// handle and found to be its parent's own entry: a folder on the way swapped for
+// a link since it was checked (a user's pinned-taskbar folder, or the folder
+// above it, made a link to a folder of an administrator's) holds nothing. The
+// link's name in `name`.
+bool HoldLinkFolder(const wchar_t* linkPath, size_t rootLength, JudgedDir& folder,
+                    const wchar_t*& name) {
+  const wchar_t* slash = wcsrchr(linkPath, L'\\');
+  PathW rootPath, folderPath;
+  if (!slash || static_cast<size_t>(slash - linkPath) < rootLength ||
+      !rootPath.assign(linkPath, rootLength) ||
+      !folderPath.assign(linkPath, static_cast<size_t>(slash - linkPath)))
+    return false;
+  name = slash + 1;
+  HANDLE root = fileio::Open(rootPath.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE |
+                             FILE_READ_ATTRIBUTES, kAllSharing, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (root == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool held = GetFileInformationByHandle(root, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                    IsEntryItself(root, rootPath.c_str()) &&
+                    folder.HoldBelow(root, folderPath.c_str(), rootLength, false, nullptr);
+  CloseHandle(root);
+  return held;
+}
+
+// The link files this run made (and the start menu group, when it made it), for
+// taking back when the directory changed under the install.
+struct MadeLinks {
+  static constexpr int kCapacity = 8;  // the install makes 6
+  PathW path[kCapacity];
+  size_t rootLength[kCapacity];
+  FileIdentity identity[kCapacity];
+  int count;
+  PathW group;  // empty: not made by this run
+};
+MadeLinks madeLinks;  // one install per process
+
+// The link file at path, found to be its folder's own entry and `identity` (the
+// very file this run wrote), deleted through its handle, its folder held as
+// itself (HoldLinkFolder); a file another program put there since stays.
+void DeleteLinkFile(const wchar_t* path, size_t rootLength, const FileIdentity* identity);
+
 // An old link file deleted through a handle opened below its folder, the folder held
-// as itself first: a folder swapped for a link since it was checked (a user's
-// pinned-taskbar folder made a link to a folder of an administrator's) sends the
-// delete nowhere. A link standing at the file's name is left to the new link's
-// write, which never writes through it.
-void DeleteLinkFile(const wchar_t* path) {
-  PathW folder;
-  const wchar_t* slash = wcsrchr(path, L'\\');
+// as itself first (HoldLinkFolder): a folder swapped for a link since it was
+// checked sends the delete nowhere. A link standing at the file's name is left to
+// the new link's write, which never writes through it.
+void DeleteLinkFile(const wchar_t* path, size_t rootLength) { DeleteLinkFile(path, rootLength, nullptr); }
+
+void DeleteLinkFile(const wchar_t* path, size_t rootLength, const FileIdentity* identity) {
   JudgedDir held;
-  if (!slash || !folder.assign(path, static_cast<size_t>(slash - path)) ||
-      !held.HoldItself(folder.c_str()))
-    return;
-  HANDLE entry = fileio::OpenBelow(held.handle(), slash + 1, DELETE | FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const wchar_t* name = nullptr;
+  if (!HoldLinkFolder(path, rootLength, held, name)) return;
+  HANDLE entry = fileio::OpenBelow(held.handle(), name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing,
                                    nt::kOpen, nt::kLinkItself | nt::kNotDirectory, nullptr);
   if (entry == INVALID_HANDLE_VALUE) return;
-  if (IsEntryBelow(entry, held.handle(), slash + 1) && fileio::DeleteOnClose(entry) &&
+  FileIdentity now = {};
+  const bool ours = !identity || (IdentifyFile(entry, now) && SameIdentity(now, *identity));
+  if (ours && IsEntryBelow(entry, held.handle(), name) && fileio::DeleteOnClose(entry) &&
       !held.Still()) {
     // The folder's name leads elsewhere now: the delete is taken back (Wine deletes
     // by the name the handle was opened with).
@@ -112,7 +160,7 @@ namespace {
 // removed first, never written through (a user's symbolic or hard link at the
 // name would make the elevated installer write the file behind it), and a name
 // that cannot be cleared gets no link.
-void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath) {
+void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath, size_t rootLength) {
   IStream* stream = nullptr;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return;
   HGLOBAL memory = nullptr;
@@ -120,18 +168,17 @@ void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath) {
   if (SUCCEEDED(persist->Save(stream, TRUE)) && SUCCEEDED(GetHGlobalFromStream(stream, &memory)) &&
       SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.HighPart == 0) {
     const void* bytes = GlobalLock(memory);
-    // The link's folder is held as itself, and the file made below that handle:
-    // a folder swapped for a link after it was checked (a user's pinned-taskbar
-    // folder made a link to the all-users StartUp folder) sends nothing there.
-    PathW folder;
-    const wchar_t* slash = wcsrchr(linkPath, L'\\');
+    // The link's folder is held as itself (HoldLinkFolder), and the file made below
+    // that handle: a folder swapped for a link after it was checked (a user's
+    // pinned-taskbar folder made a link to the all-users StartUp folder) sends
+    // nothing there.
     JudgedDir held;
+    const wchar_t* name = nullptr;
     bool created = false;
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (bytes && slash && folder.assign(linkPath, static_cast<size_t>(slash - linkPath)) &&
-        held.HoldItself(folder.c_str())) {
+    if (bytes && HoldLinkFolder(linkPath, rootLength, held, name)) {
       fileio::Checkpoint(fileio::Point::kLinkFolderHeld);
-      file = CreateNewFileBelow(held.handle(), slash + 1, linkPath, held, created);
+      file = CreateNewFileBelow(held.handle(), name, linkPath, held, created);
     }
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
@@ -139,6 +186,12 @@ void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath) {
                 written == stat.cbSize.LowPart;
       // A cut link is no link: removed again.
       if (!ok) fileio::DeleteOnClose(file);
+      const int n = madeLinks.count;
+      if (ok && n < MadeLinks::kCapacity && IdentifyFile(file, madeLinks.identity[n]) &&
+          madeLinks.path[n].assign(linkPath)) {
+        madeLinks.rootLength[n] = rootLength;
+        ++madeLinks.count;
+      }
       CloseHandle(file);
     }
     if (bytes) GlobalUnlock(memory);
@@ -156,7 +209,7 @@ bool InRealFolder(const PathW& folder, const PathW& linkPath) {
 
 }  // namespace
 
-void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
+void CreateShortcut(const wchar_t* target, const wchar_t* linkPath, size_t rootLength) {
   // A link never points at a file that is not there (a payload file that could
   // not be written).
   DWORD attributes = GetFileAttributesW(target);
@@ -176,7 +229,7 @@ void CreateShortcut(const wchar_t* target, const wchar_t* linkPath) {
     link->SetPath(target);
     link->SetWorkingDirectory(workingDir.c_str());
     link->SetShowCmd(SW_SHOWNORMAL);
-    SaveAsNewFile(persist, linkPath);
+    SaveAsNewFile(persist, linkPath, rootLength);
   }
   if (persist) persist->Release();
   if (link) link->Release();
@@ -195,19 +248,20 @@ void CreateStartMenuShortcuts(const InstallDirs& dirs) {
   PathW programs = GetShellFolderPath(CSIDL_COMMON_PROGRAMS);
   PathW group;
   if (programs.empty() || !Join(group, {programs.c_str(), L"\\", displayName.c_str()})) return;
-  fileio::MakeDirectory(group.c_str());
+  // Below the all-users Programs folder, which only administrators write.
+  if (fileio::MakeDirectory(group.c_str()) && !madeLinks.group.assign(group)) madeLinks.group.clear();
 
   PathW target, link;
   if (Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
       Join(link, {group.c_str(), L"\\", shortcutName.c_str(), L".lnk"}) && InRealFolder(programs, link))
-    CreateShortcut(target.c_str(), link.c_str());
+    CreateShortcut(target.c_str(), link.c_str(), programs.length());
   if (Join(target, {dir.c_str(), L"\\LinkMedic.exe"}) &&
       Join(link, {group.c_str(), L"\\网络修复工具.lnk"}) && InRealFolder(programs, link))
-    CreateShortcut(target.c_str(), link.c_str());
+    CreateShortcut(target.c_str(), link.c_str(), programs.length());
   if (Join(target, {dir.c_str(), L"\\", uninstaller.c_str()}) &&
       Join(link, {group.c_str(), L"\\卸载 ", displayName.c_str(), L".lnk"}) &&
       InRealFolder(programs, link))
-    CreateShortcut(target.c_str(), link.c_str());
+    CreateShortcut(target.c_str(), link.c_str(), programs.length());
 }
 
 void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
@@ -229,21 +283,21 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
     if (quickReal && FileExists(quickLink.c_str())) {
       if (InspectEntry(quickLink.c_str()) == EntryKind::kPlain)
         InvokeVerb(L"taskbarunpin", quickLink.c_str());
-      DeleteLinkFile(quickLink.c_str());
+      DeleteLinkFile(quickLink.c_str(), appData.length());
       if (pinnedReal && FileExists(pinned.c_str())) {
         if (InspectEntry(pinned.c_str()) == EntryKind::kPlain)
           InvokeVerb(L"taskbarunpin", pinned.c_str());
-        DeleteLinkFile(pinned.c_str());
+        DeleteLinkFile(pinned.c_str(), appData.length());
       }
     }
     if (quickReal) {
-      CreateShortcut(target.c_str(), quickLink.c_str());
+      CreateShortcut(target.c_str(), quickLink.c_str(), appData.length());
       if (WindowsMajorVersion() < 10 && InspectEntry(quickLink.c_str()) == EntryKind::kPlain)
         InvokeVerb(L"taskbarpin", quickLink.c_str());
     }
     if (pinnedReal) {
-      DeleteLinkFile(pinned.c_str());
-      CreateShortcut(target.c_str(), pinned.c_str());
+      DeleteLinkFile(pinned.c_str(), appData.length());
+      CreateShortcut(target.c_str(), pinned.c_str(), appData.length());
     }
   }
   if (SUCCEEDED(init)) CoUninitialize();
@@ -253,8 +307,20 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
   PathW desktopLink;
   if (!desktop.empty() && Join(desktopLink, {desktop.c_str(), L"\\", linkName.c_str()}) &&
       InRealFolder(desktop, desktopLink)) {
-    DeleteLinkFile(desktopLink.c_str());
-    CreateShortcut(target.c_str(), desktopLink.c_str());
+    DeleteLinkFile(desktopLink.c_str(), desktop.length());
+    CreateShortcut(target.c_str(), desktopLink.c_str(), desktop.length());
   }
   if (SUCCEEDED(init)) CoUninitialize();
+}
+
+void TakeBackLinks() {
+  for (int i = madeLinks.count - 1; i >= 0; --i)
+    DeleteLinkFile(madeLinks.path[i].c_str(), madeLinks.rootLength[i], &madeLinks.identity[i]);
+  madeLinks.count = 0;
+  // The group, below the all-users Programs folder (only administrators write
+  // there), goes when nothing else is in it.
+  if (!madeLinks.group.empty() && !DeleteEntry(madeLinks.group.c_str())) {
+    // Not empty (a link of somebody else's) or held open: it stays.
+  }
+  madeLinks.group.clear();
 }

@@ -32,3 +32,11 @@ int DirectoryPins::Pin(const wchar_t* dir) {
   }
   return count_;
 }
+
+HANDLE DirectoryPins::Deepest(size_t& length) const {
+  int deepest = -1;
+  for (int i = 0; i < count_; ++i)
+    if (deepest < 0 || length_[i] > length_[deepest]) deepest = i;
+  length = deepest < 0 ? 0 : length_[deepest];
+  return deepest < 0 ? INVALID_HANDLE_VALUE : held_[deepest];
+}

@@ -21,6 +21,11 @@ class DirectoryPins {
   // call is pinned by the next. The number of folders pinned so far.
   int Pin(const wchar_t* dir);
 
+  // The deepest folder pinned (held since the judgement, as it was followed then)
+  // and, in `length`, how many characters of dir name it; INVALID_HANDLE_VALUE
+  // when none is.
+  HANDLE Deepest(size_t& length) const;
+
  private:
   static constexpr int kMaxDepth = 128;  // a 259-character path has fewer folders
   HANDLE held_[kMaxDepth] = {};

@@ -1,5 +1,7 @@
 #include "engine/target/judged_dir.h"
 
+#include <cwchar>
+
 #include "engine/file_calls.h"
 
 namespace {
@@ -51,21 +53,18 @@ bool JudgedDir::HoldExisting(const wchar_t* dir) {
   return Take(handle);
 }
 
-bool JudgedDir::HoldItself(const wchar_t* dir) {
+bool JudgedDir::HoldBelow(HANDLE root, const wchar_t* dir, size_t start, bool make,
+                          MadeChain* made) {
   if (held() || changed_) return held();
-  if (!path_.assign(dir)) {
+  size_t end = dir ? std::wcslen(dir) : 0;
+  while (end > start && (dir[end - 1] == L'\\' || dir[end - 1] == L'/')) --end;
+  if (!dir || !path_.assign(dir) || end < start) {
     changed_ = true;
     return false;
   }
-  // The folder itself, not what a link put in its place leads to.
-  HANDLE handle = OpenHeld(dir, FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = OpenFolderChain(root, dir, start, end, make, made);
   if (handle == INVALID_HANDLE_VALUE) {
-    changed_ = true;
-    return false;
-  }
-  if (!IsEntryItself(handle, dir)) {
-    CloseHandle(handle);
-    changed_ = true;
+    if (GetLastError() == ERROR_CANT_ACCESS_FILE) changed_ = true;
     return false;
   }
   return Take(handle);

@@ -20,10 +20,15 @@ class JudgedDir final : public PlaceGuard {
   // Holds dir, as the judgement followed it, when it exists; false (nothing held)
   // when it does not exist yet.
   bool HoldExisting(const wchar_t* dir);
-  // Holds dir itself (right after the install made it, or a folder a link is
-  // written into): a link standing in its place is not held, and the directory
-  // counts as changed.
-  bool HoldItself(const wchar_t* dir);
+  // Holds dir itself (right after the install made it, a folder a link is written
+  // into), reached from the open folder `root`, which dir's first `start`
+  // characters name, one folder at a time below its parent's handle
+  // (OpenFolderChain): a link standing at any folder's name on the way, not only
+  // at the last, is not held, and the directory counts as changed. With `make`,
+  // the folders missing are made so (recorded in `made`, when not null); one that
+  // cannot be made, or a file in the way, is no change: nothing is held. dir
+  // and root the same folder (start its length): root itself is held.
+  bool HoldBelow(HANDLE root, const wchar_t* dir, size_t start, bool make, MadeChain* made);
 
   // The directory's name still leads to the held directory. Before anything is
   // held there is nothing that could have changed. Once no, always no.

@@ -19,10 +19,10 @@
 //                             at the Nth passing of the point (with after:, counted
 //                             only after POINT2's first passing) (file_calls.h's Point:
 //                             delete-checked, replace-aside, run-checked,
-//                             payload-written, worker-recheck, target-held,
-//                             payload-checked, replace-checked, steps-checked,
-//                             link-folder-held, library-checked, temp-held,
-//                             package-judged),
+//                             payload-written, worker-recheck, target-judged,
+//                             target-held, payload-folder-made, payload-checked,
+//                             replace-checked, steps-checked, link-folder-held,
+//                             library-checked, temp-held, package-judged),
 //                             COMMAND runs and is waited for. COMMAND
 //                             "handshake:BASE" instead creates the file BASE.request
 //                             and waits (at most 30 s) for BASE.done to appear: a
@@ -69,10 +69,10 @@ struct Rule {
 };
 
 constexpr const wchar_t* kPointNames[] = {
-    L"delete-checked",  L"replace-aside",   L"run-checked",     L"payload-written",
-    L"worker-recheck",  L"target-judged",   L"target-held",     L"payload-checked",
-    L"replace-checked", L"steps-checked",   L"link-folder-held", L"library-checked",
-    L"temp-held",       L"package-judged"};
+    L"delete-checked",  L"replace-aside",    L"run-checked",         L"payload-written",
+    L"worker-recheck",  L"target-judged",    L"target-held",         L"payload-folder-made",
+    L"payload-checked", L"replace-checked",  L"steps-checked",       L"link-folder-held",
+    L"library-checked", L"temp-held",        L"package-judged"};
 
 constexpr int kMaxRules = 16;
 Rule rules[kMaxRules];

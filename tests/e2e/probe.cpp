@@ -12,6 +12,7 @@
 //   values  VIEW ROOT PATH              -> exists, values {name: {type,size,hex}}
 //   setsz   VIEW ROOT PATH NAME DATA    -> ok (creates the key; REG_SZ with terminator)
 //   mkkey   VIEW ROOT PATH              -> ok
+//   delvalue VIEW ROOT PATH NAME        -> ok (also when it was not there)
 //   link    PATH                        -> exists, target, workdir, args, show, icon, ...
 //   file    PATH                        -> exists, dir, size, sha256, readonly
 //   hex     PATH                        -> exists, hex (whole file, small files only)
@@ -180,6 +181,21 @@ void RegistrySet(const std::vector<std::wstring>& a, Json& out, bool withValue) 
   }
   if (key && rc == ERROR_SUCCESS) RegCloseKey(key);
   out.Bool("ok", rc == ERROR_SUCCESS).Num("code", rc);
+}
+
+// delvalue VIEW ROOT KEY NAME: the value removed (ok also when it was not there).
+void RegistryDeleteValue(const std::vector<std::wstring>& a, Json& out) {
+  HKEY root, key = nullptr;
+  if (a.size() < 5u || !ParseRoot(a[2], root)) {
+    out.Str("error", "usage");
+    return;
+  }
+  LONG rc = RegOpenKeyExW(root, a[3].c_str(), 0, KEY_SET_VALUE | ViewFlag(a[1]), &key);
+  if (rc == ERROR_SUCCESS) {
+    rc = RegDeleteValueW(key, a[4].c_str());
+    RegCloseKey(key);
+  }
+  out.Bool("ok", rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND).Num("code", rc);
 }
 
 void LinkInfo(const std::vector<std::wstring>& a, Json& out) {
@@ -545,6 +561,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (op == L"values") RegistryValues(a, out);
     else if (op == L"setsz") RegistrySet(a, out, true);
     else if (op == L"mkkey") RegistrySet(a, out, false);
+    else if (op == L"delvalue") RegistryDeleteValue(a, out);
     else if (op == L"link") LinkInfo(a, out);
     else if (op == L"file") FileInfo(a, out);
     else if (op == L"hex") HexDump(a, out);

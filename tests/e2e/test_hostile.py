@@ -386,6 +386,20 @@ def temp_in_windows_expect(shown):
     return expect
 
 
+SYSTEM_ENVIRONMENT = r"System\CurrentControlSet\Control\Session Manager\Environment"
+
+
+def temp_unset_expect(p):
+    """Neither TEMP nor TMP is set: the system answers with the profile folder, where
+    the reporter copy is made and run, and then removed: no copy is left there."""
+    s = product.installed(p, p.rig.build, D, client=False)
+    profile = p.facts["temp"].rsplit("\\", 1)[0]
+    s.rule("startinstall", product.is_reporter(dict(p.facts, temp=profile)), 1)
+    s.temp = profile
+    s.reporter_copies = 0
+    return with_canaries(s)
+
+
 def temp_is(folder):
     return plant(("setsz", 64, "HKCU", "Environment", "TEMP", folder),
                  ("setsz", 64, "HKCU", "Environment", "TMP", folder))
@@ -959,6 +973,12 @@ SCENARIOS = [
     Scenario("TEMP pointing at a missing folder", args(D), temp_expect(None),
              setup=[canaries(), plant(("setsz", 64, "HKCU", "Environment", "TEMP", r"C:\NoTemp"),
                                       ("setsz", 64, "HKCU", "Environment", "TMP", r"C:\NoTemp"))]),
+    Scenario("neither TEMP nor TMP set: the reporter copy in the profile folder, removed",
+             args(D), temp_unset_expect,
+             setup=[canaries(), plant(*[("delvalue", 64, root, key, name)
+                                        for root, key in (("HKCU", "Environment"),
+                                                          ("HKLM", SYSTEM_ENVIRONMENT))
+                                        for name in ("TEMP", "TMP")])]),
     # Process faults.
     Scenario("killed at 1.2, 2.2 and 2.8 s, then run again", args(D), killed_expect,
              setup=[canaries()], action=killed_then_rerun, timeout=300),

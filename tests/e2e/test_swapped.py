@@ -26,7 +26,6 @@ D = r"C:\Swap\DroVan"
 AWAY = r"C:\Swap\Away"
 VICTIM = r"C:\Victim"
 ARGS = ["/s", "x", D, "1"]  # the client is asked for: it must still never start
-CHANGED_LINE = f"install directory changed during install, stopped: {D}"
 # An earlier run's install.log: gone after every stop, the file holds this run's lines only.
 EARLIER_LINE = "an earlier run's line"
 
@@ -68,7 +67,17 @@ def link_absent(p):
     os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(target)), target)
 
 
-def swapped(point, nth, exit_code, earlier):
+def link_middle(p):
+    """The directory and the folder above it do not exist: that folder's name is
+    linked to the drive root, so the directory's name (C:\\Swap\\Mid\\Victim) leads
+    to the other folder through a link in a middle folder, not at its last."""
+    middle = p.unix(MIDDLE)
+    os.symlink(os.path.relpath(p.unix("C:\\"), os.path.dirname(middle)), middle)
+
+
+def swapped(point, nth, exit_code, earlier, d=D):
+    changed_line = f"install directory changed during install, stopped: {d}"
+
     def expect(p):
         s = machine.State()
         s.exit = exit_code
@@ -77,16 +86,16 @@ def swapped(point, nth, exit_code, earlier):
                             for rel, data in files.items()}, True)
         if point in STOPPED_AT_START:
             # Started afresh: this run's line only, the earlier run's gone.
-            s.file(r"C:\Windows\install.log", (CHANGED_LINE + "\r\n").encode("gbk"))
+            s.file(r"C:\Windows\install.log", (changed_line + "\r\n").encode("gbk"))
         elif point == "worker-recheck":
             # Refused by the worker before any step: started afresh, no line of its own.
             s.file(r"C:\Windows\install.log", b"")
         else:
-            s.file(r"C:\Windows\install.log", ("lines", [CHANGED_LINE], [EARLIER_LINE]))
+            s.file(r"C:\Windows\install.log", ("lines", [changed_line], [EARLIER_LINE]))
         # Whatever an earlier install registered, nothing names the swapped directory's
         # new contents: no client run, no link or event from this run.
         s.journal_closed = False
-        s.rule("client", product.is_client(D), 0)
+        s.rule("client", product.is_client(d), 0)
         if not earlier:
             s.rule("event", product.is_any_event("0"), 0)
         s.fired = [("at", nth, point)]
@@ -96,8 +105,15 @@ def swapped(point, nth, exit_code, earlier):
 
 def row(name, point, nth, exit_code, earlier):
     setup = [victim_setup]
-    act = swap
-    if earlier == ABSENT_DIR:
+    act, d, args = swap, D, ARGS
+    if earlier == ABSENT_MIDDLE:
+        # The folder above the folder above the directory exists; the other folder,
+        # holding an install's data, is C:\\Victim, where a link at the middle
+        # folder's name leads the directory's.
+        setup.insert(0, plant(("mkdir", MIDDLE.rsplit("\\", 1)[0])))
+        act, d, earlier = link_middle, MIDDLE_D, False
+        args = ["/s", "x", d, "1"]
+    elif earlier == ABSENT_DIR:
         # Only the folder above exists; the other folder holds an install's data.
         setup.insert(0, plant(("mkdir", D.rsplit("\\", 1)[0])))
         act, earlier = link_absent, False
@@ -112,8 +128,8 @@ def row(name, point, nth, exit_code, earlier):
     after = ("" if point in ("worker-recheck", "target-judged", "target-held")
              else "|after:target-held")
     env = faults(f"at|{point}|{nth}|handshake:{HANDSHAKE}{after}")
-    return Scenario(name, ARGS, swapped(point, nth, exit_code, earlier), setup=setup, env=env,
-                    installer=FAULTS_INSTALLER, action=handshaking(ARGS, env, act))
+    return Scenario(name, args, swapped(point, nth, exit_code, earlier, d), setup=setup, env=env,
+                    installer=FAULTS_INSTALLER, action=handshaking(args, env, act))
 
 
 def victim_setup(p, ctx):
@@ -123,8 +139,12 @@ def victim_setup(p, ctx):
 # Where the install stops before any step, with install.log holding that line only.
 STOPPED_AT_START = ("target-judged", "target-held")
 
-# The directory does not exist when the worker judges it (the "earlier" column).
+# The directory does not exist when the worker judges it (the "earlier" column);
+# nor does the folder above it.
 ABSENT_DIR = "absent"
+ABSENT_MIDDLE = "absent, and the folder above it"
+MIDDLE = r"C:\Swap\Mid"
+MIDDLE_D = MIDDLE + "\\" + VICTIM.rsplit("\\", 1)[1]
 
 # The moments: (what the row shows, the point, its passing, exit code, earlier install).
 MOMENTS = [
@@ -135,6 +155,11 @@ MOMENTS = [
      "target-judged", 1, ExitCode.kTargetRefused, ABSENT_DIR),
     ("right after the worker made and held it: refused, the other folder whole",
      "target-held", 1, ExitCode.kTargetRefused, ABSENT_DIR),
+    # ... also when the link is put at a folder above it that did not exist either:
+    # each folder made is proven its parent's own, not only the last.
+    ("while absent with the folder above, that folder linked right after the judgement: "
+     "refused, the other folder whole", "target-judged", 1, ExitCode.kTargetRefused,
+     ABSENT_MIDDLE),
     # Before the worker's own judgement: a link that leads elsewhere, refused as such.
     ("before the worker judged it: refused as a link", "worker-recheck", 1,
      ExitCode.kTargetRefused, False),
@@ -203,6 +228,156 @@ def expect_pinned_swapped_before_delete(p):
 
 ADMIN_LINK = b"an administrator's file of the link's name"
 PINNED_EARLY_ENV = faults(f"at|link-folder-held|4|handshake:{HANDSHAKE}")
+
+
+def swap_pinned_parent(p):
+    """The folder above the pinned-taskbar folder ("User Pinned") renamed away and a
+    link to the other folder put in its place: the pinned folder's name then leads
+    to the other folder's TaskBar\\, an administrator's, through a middle link."""
+    folder = os.path.dirname(p.unix(pinned_folder(p)))
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+
+
+def expect_pinned_parent_swapped(p):
+    # The pinned folder is held folder by folder below the shell's AppData: the
+    # middle link holds nothing, so the administrator's file of the link's name in
+    # the other folder's TaskBar\ stays and no link is written there, nor in the
+    # folder renamed away.
+    s = product.installed(p, p.rig.build, D, client=False)
+    link_name = product.SHORTCUT_NAME + ".lnk"
+    files = dict(victim_files(p.rig.build))
+    files["TaskBar\\" + link_name] = ADMIN_LINK
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    s.links.pop(pinned_folder(p) + "\\" + link_name)
+    away = os.path.dirname(pinned_folder(p).replace("\\", "/")).replace("/", "\\") + ".away"
+    s.file(away + "\\TaskBar\\" + link_name, machine.ABSENT)
+    s.fired = [("at", 4, "link-folder-held")]
+    return s
+
+
+# --- a folder inside the directory swapped while the removal list deletes ------------
+
+# An earlier install (its client marks it) whose config\ holds one folder of three
+# files; the removal list's first delete is the first of them, and the folder is
+# swapped right then, while config\ is being deleted.
+REMOVAL_SWAP_ENV = faults(f"at|delete-checked|1|handshake:{HANDSHAKE}|after:target-held")
+REMOVAL_ARGS = ["/s", "x", D, "0"]
+SUB = r"config\sub"
+SUB_FILES = {name: f"the other folder's own {name}".encode() for name in ("a.txt", "b.txt", "c.txt")}
+
+
+def removal_setup(p, ctx):
+    plant(write_file(D + r"\drovan.exe", b"an earlier install's client"),
+          *[write_file(D + "\\" + SUB + "\\" + name, b"the earlier install's " + name.encode())
+            for name in SUB_FILES],
+          *[write_file(VICTIM + "\\" + rel, data)
+            for rel, data in dict(victim_files(ctx.build), **SUB_FILES).items()])(p, ctx)
+
+
+def swap_sub(p):
+    """config\\sub\\ renamed away and a link to the other folder put in its place, while
+    its first file is being deleted (a user who can write in the directory)."""
+    folder = p.unix(D + "\\" + SUB)
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+
+
+def expect_removal_swapped(p):
+    # Each entry of the tree is opened below its folder's handle: the folder being
+    # deleted is held, and no delete reaches the other folder's files of the same
+    # names (where the files renamed away end is Wine's: see docs/robustness.md).
+    # The install goes on.
+    s = product.installed(p, p.rig.build, D, client=False)
+    files = dict(victim_files(p.rig.build), **SUB_FILES)
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    s.fired = [("at", 1, "delete-checked")]
+    return s
+
+
+# --- the directory swapped after the registration and the start menu links ----------
+
+AFTER_REGISTRATION_ENV = faults(f"at|link-folder-held|4|handshake:{HANDSHAKE}")
+
+
+def expect_swapped_after_registration(p):
+    # Found when the step after the links asks: what this run registered and linked
+    # naming the directory is taken back with the files (the start menu group too),
+    # since the name now leads elsewhere; the other folder whole.
+    s = swapped("link-folder-held", 4, ExitCode.kPayloadIncomplete, False)(p)
+    s.rule("event", product.is_any_event("0"), 1)  # run before the swap
+    s.key(32, "HKLM", product.U, False)
+    s.value(32, "HKLM", product.MAKER, "path", machine.ABSENT)
+    s.value(32, "HKLM", product.RUN, "drovan", machine.ABSENT)
+    for path in product.links(p.facts, D):
+        s.links[path] = machine.ABSENT
+    s.file(p.facts["programs"] + "\\" + product.DISPLAY_NAME, machine.ABSENT)
+    return s
+
+
+PINNED_BELOW_APPDATA = r"Microsoft\Internet Explorer\Quick Launch\User Pinned\TaskBar"
+
+
+def swap_appdata(p):
+    """The shell folder itself (AppData\\Roaming) renamed away and a link to the other
+    folder put in its place, the other folder holding the pinned-taskbar folder's path
+    and an administrator's file of the link's name there."""
+    folder = p.unix(p.facts["appdata"])
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+
+
+def expect_appdata_swapped(p):
+    # The shell folder is held never through a link at its own name: nothing is
+    # deleted or written behind it. (The quick-launch link, made before the swap, is
+    # in the folder renamed away.)
+    s = product.installed(p, p.rig.build, D, client=False)
+    link_name = product.SHORTCUT_NAME + ".lnk"
+    files = dict(victim_files(p.rig.build))
+    files[PINNED_BELOW_APPDATA + "\\" + link_name] = ADMIN_LINK
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    s.links.pop(pinned_folder(p) + "\\" + link_name)
+    s.links.pop(p.facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch" + "\\" +
+                link_name)
+    s.fired = [("at", 4, "link-folder-held")]
+    return s
+
+
+# --- a payload folder swapped between its making and its use ------------------------
+
+# The payload's folders in install order: the top folder's files first, then
+# config\ (the second folder the payload step makes).
+PAYLOAD_FOLDER = "config"
+PAYLOAD_FOLDER_ENV = faults(f"at|payload-folder-made|2|handshake:{HANDSHAKE}")
+PAYLOAD_FOLDER_ARGS = ["/s", "x", D, "0"]
+
+
+def swap_payload_folder(p):
+    """The payload folder config\\, just made, renamed away and a link to the other
+    folder put in its place before the folder is opened for its files."""
+    folder = p.unix(D + "\\" + PAYLOAD_FOLDER)
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+
+
+def expect_payload_folder_swapped(p):
+    # The folder is opened below the held directory and found not to be its own
+    # entry: none of its files is written (behind the link or anywhere); the
+    # install goes on and says it is incomplete.
+    s = machine.State()
+    s.exit = ExitCode.kPayloadIncomplete
+    files = victim_files(p.rig.build)
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+    first = next(rel for rel, _, _ in product.payload(p.rig.build)
+                 if rel.lower().startswith(PAYLOAD_FOLDER + "\\"))
+    s.file(D + "\\" + PAYLOAD_FOLDER + ".away" + first[len(PAYLOAD_FOLDER):], machine.ABSENT)
+    s.journal_closed = False
+    s.fired = [("at", 2, "payload-folder-made")]
+    return s
 
 
 # --- the sales identifier's folder swapped after its check -------------------------
@@ -291,6 +466,34 @@ SCENARIOS = [row(f"swapped {what}", point, nth, code, earlier)
                                                    ADMIN_LINK))],
              env=PINNED_EARLY_ENV, installer=FAULTS_INSTALLER,
              action=handshaking(PINNED_ARGS, PINNED_EARLY_ENV, swap_pinned)),
+    Scenario("the folder above the pinned-taskbar folder swapped for a link before the old "
+             "link's delete: nothing deleted or written behind it", PINNED_ARGS,
+             expect_pinned_parent_swapped,
+             setup=[victim_setup,
+                    plant(write_file(VICTIM + "\\TaskBar\\" + product.SHORTCUT_NAME + ".lnk",
+                                     ADMIN_LINK))],
+             env=PINNED_EARLY_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(PINNED_ARGS, PINNED_EARLY_ENV, swap_pinned_parent)),
+    Scenario("a folder of the earlier install swapped for a link while the removal list "
+             "deletes its parent: nothing deleted behind it", REMOVAL_ARGS,
+             expect_removal_swapped,
+             setup=[removal_setup], env=REMOVAL_SWAP_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(REMOVAL_ARGS, REMOVAL_SWAP_ENV, swap_sub)),
+    Scenario("the shell folder AppData itself swapped for a link before the old pinned link's "
+             "delete: nothing deleted or written behind it", PINNED_ARGS, expect_appdata_swapped,
+             setup=[victim_setup,
+                    plant(write_file(VICTIM + "\\" + PINNED_BELOW_APPDATA + "\\" +
+                                     product.SHORTCUT_NAME + ".lnk", ADMIN_LINK))],
+             env=PINNED_EARLY_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(PINNED_ARGS, PINNED_EARLY_ENV, swap_appdata)),
+    Scenario("swapped after the registration and the start menu links: taken back",
+             ARGS, expect_swapped_after_registration, setup=[plant(("mkdir", D)), victim_setup],
+             env=AFTER_REGISTRATION_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(ARGS, AFTER_REGISTRATION_ENV, swap)),
+    Scenario("a payload folder swapped for a link after it was made, before its files: none "
+             "written behind it", PAYLOAD_FOLDER_ARGS, expect_payload_folder_swapped,
+             setup=[victim_setup], env=PAYLOAD_FOLDER_ENV, installer=FAULTS_INSTALLER,
+             action=handshaking(PAYLOAD_FOLDER_ARGS, PAYLOAD_FOLDER_ENV, swap_payload_folder)),
     Scenario("TEMP swapped for a link to System32 right after it was judged: no copy made or "
              "run there", TEMP_ARGS, expect_temp_swapped, setup=[temp_is_mine], env=TEMP_ENV,
              installer=FAULTS_INSTALLER, own_files=True,

@@ -65,6 +65,13 @@ TEST(WriteResourceToFile, TheWrittenFileIsKnownByItsIdentityAlone) {
   EXPECT_TRUE(IsFileStill(aside.c_str(), written)) << "the same file under another name";
   WriteAll(file, ReadAll(aside));
   EXPECT_FALSE(IsFileStill(file.c_str(), written)) << "the same bytes in another file";
+  // The same file, grown in place: no longer as written.
+  HANDLE grow = CreateFileW(aside.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(grow, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  EXPECT_TRUE(WriteFile(grow, "+", 1, &put, nullptr) && put == 1);
+  CloseHandle(grow);
+  EXPECT_FALSE(IsFileStill(aside.c_str(), written)) << "grown in place";
 
   FileIdentity empty = {};
   std::wstring emptyFile = dir + L"\\empty.bin";
