@@ -50,6 +50,21 @@ def victim(build):
     return plant(*[write_file(VICTIM + "\\" + rel, data) for rel, data in victim_files(build).items()])
 
 
+def victim_kept(s, build, extra=None):
+    """The other folder exactly as planted (with `extra` files of its own), byte for
+    byte: nothing of this run written, deleted or replaced there."""
+    files = dict(victim_files(build), **(extra or {}))
+    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
+                        for rel, data in files.items()}, True)
+
+
+def link_in_place(folder, to):
+    """The host folder `folder` renamed to <folder>.away and a link to host folder
+    `to` put at its name."""
+    os.rename(folder, folder + ".away")
+    os.symlink(os.path.relpath(to, os.path.dirname(folder)), folder)
+
+
 def swap(p):
     """Renames the directory away and links its name to the other folder."""
     target = p.unix(D)
@@ -81,9 +96,7 @@ def swapped(point, nth, exit_code, earlier, d=D):
     def expect(p):
         s = machine.State()
         s.exit = exit_code
-        files = victim_files(p.rig.build)
-        s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
-                            for rel, data in files.items()}, True)
+        victim_kept(s, p.rig.build)
         if point in STOPPED_AT_START:
             # Started afresh: this run's line only, the earlier run's gone.
             s.file(r"C:\Windows\install.log", (changed_line + "\r\n").encode("gbk"))
@@ -191,17 +204,14 @@ def swap_pinned(p):
     """The user's pinned-taskbar folder renamed away, a link to the other folder in
     its place (on Windows the user would point it at the all-users StartUp folder)."""
     folder = p.unix(pinned_folder(p))
-    os.rename(folder, folder + ".away")
-    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+    link_in_place(folder, p.unix(VICTIM))
 
 
 def expect_pinned_swapped(p):
     # The link file is made below the folder held as itself: it lands in the folder
     # that was checked (now renamed away), never behind the link.
     s = product.installed(p, p.rig.build, D, client=False)
-    files = victim_files(p.rig.build)
-    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
-                        for rel, data in files.items()}, True)
+    victim_kept(s, p.rig.build)
     link_name = product.SHORTCUT_NAME + ".lnk"
     s.links.pop(pinned_folder(p) + "\\" + link_name)
     s.file(pinned_folder(p) + ".away\\" + link_name, machine.PRESENT)
@@ -216,10 +226,7 @@ def expect_pinned_swapped_before_delete(p):
     # link is written behind the link.
     s = product.installed(p, p.rig.build, D, client=False)
     link_name = product.SHORTCUT_NAME + ".lnk"
-    files = dict(victim_files(p.rig.build))
-    files[link_name] = ADMIN_LINK
-    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
-                        for rel, data in files.items()}, True)
+    victim_kept(s, p.rig.build, {link_name: ADMIN_LINK})
     s.links.pop(pinned_folder(p) + "\\" + link_name)
     s.file(pinned_folder(p) + ".away\\" + link_name, machine.ABSENT)
     s.fired = [("at", 4, "link-folder-held")]
@@ -235,8 +242,7 @@ def swap_pinned_parent(p):
     link to the other folder put in its place: the pinned folder's name then leads
     to the other folder's TaskBar\\, an administrator's, through a middle link."""
     folder = os.path.dirname(p.unix(pinned_folder(p)))
-    os.rename(folder, folder + ".away")
-    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+    link_in_place(folder, p.unix(VICTIM))
 
 
 def expect_pinned_parent_swapped(p):
@@ -246,10 +252,7 @@ def expect_pinned_parent_swapped(p):
     # folder renamed away.
     s = product.installed(p, p.rig.build, D, client=False)
     link_name = product.SHORTCUT_NAME + ".lnk"
-    files = dict(victim_files(p.rig.build))
-    files["TaskBar\\" + link_name] = ADMIN_LINK
-    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
-                        for rel, data in files.items()}, True)
+    victim_kept(s, p.rig.build, {"TaskBar\\" + link_name: ADMIN_LINK})
     s.links.pop(pinned_folder(p) + "\\" + link_name)
     away = os.path.dirname(pinned_folder(p).replace("\\", "/")).replace("/", "\\") + ".away"
     s.file(away + "\\TaskBar\\" + link_name, machine.ABSENT)
@@ -280,8 +283,7 @@ def swap_sub(p):
     """config\\sub\\ renamed away and a link to the other folder put in its place, while
     its first file is being deleted (a user who can write in the directory)."""
     folder = p.unix(D + "\\" + SUB)
-    os.rename(folder, folder + ".away")
-    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+    link_in_place(folder, p.unix(VICTIM))
 
 
 def expect_removal_swapped(p):
@@ -290,9 +292,7 @@ def expect_removal_swapped(p):
     # names (where the files renamed away end is Wine's: see docs/robustness.md).
     # The install goes on.
     s = product.installed(p, p.rig.build, D, client=False)
-    files = dict(victim_files(p.rig.build), **SUB_FILES)
-    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
-                        for rel, data in files.items()}, True)
+    victim_kept(s, p.rig.build, SUB_FILES)
     s.fired = [("at", 1, "delete-checked")]
     return s
 
@@ -325,8 +325,7 @@ def swap_appdata(p):
     folder put in its place, the other folder holding the pinned-taskbar folder's path
     and an administrator's file of the link's name there."""
     folder = p.unix(p.facts["appdata"])
-    os.rename(folder, folder + ".away")
-    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+    link_in_place(folder, p.unix(VICTIM))
 
 
 def expect_appdata_swapped(p):
@@ -335,10 +334,7 @@ def expect_appdata_swapped(p):
     # in the folder renamed away.)
     s = product.installed(p, p.rig.build, D, client=False)
     link_name = product.SHORTCUT_NAME + ".lnk"
-    files = dict(victim_files(p.rig.build))
-    files[PINNED_BELOW_APPDATA + "\\" + link_name] = ADMIN_LINK
-    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
-                        for rel, data in files.items()}, True)
+    victim_kept(s, p.rig.build, {PINNED_BELOW_APPDATA + "\\" + link_name: ADMIN_LINK})
     s.links.pop(pinned_folder(p) + "\\" + link_name)
     s.links.pop(p.facts["appdata"] + r"\Microsoft\Internet Explorer\Quick Launch" + "\\" +
                 link_name)
@@ -359,8 +355,7 @@ def swap_payload_folder(p):
     """The payload folder config\\, just made, renamed away and a link to the other
     folder put in its place before the folder is opened for its files."""
     folder = p.unix(D + "\\" + PAYLOAD_FOLDER)
-    os.rename(folder, folder + ".away")
-    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+    link_in_place(folder, p.unix(VICTIM))
 
 
 def expect_payload_folder_swapped(p):
@@ -369,9 +364,7 @@ def expect_payload_folder_swapped(p):
     # install goes on and says it is incomplete.
     s = machine.State()
     s.exit = ExitCode.kPayloadIncomplete
-    files = victim_files(p.rig.build)
-    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
-                        for rel, data in files.items()}, True)
+    victim_kept(s, p.rig.build)
     first = next(rel for rel, _, _ in product.payload(p.rig.build)
                  if rel.lower().startswith(PAYLOAD_FOLDER + "\\"))
     s.file(D + "\\" + PAYLOAD_FOLDER + ".away" + first[len(PAYLOAD_FOLDER):], machine.ABSENT)
@@ -386,8 +379,7 @@ def swap_config(p):
     """The install's config\\ folder renamed away, a link to the other folder in its
     place (on Windows, to System32), after the folder was checked and held."""
     folder = p.unix(D + r"\config")
-    os.rename(folder, folder + ".away")
-    os.symlink(os.path.relpath(p.unix(VICTIM), os.path.dirname(folder)), folder)
+    link_in_place(folder, p.unix(VICTIM))
 
 
 def expect_config_swapped(p):
@@ -398,9 +390,7 @@ def expect_config_swapped(p):
     # payload's config\ files are no longer where their names lead: incomplete.
     s = machine.State()
     s.exit = ExitCode.kPayloadIncomplete
-    files = victim_files(p.rig.build)
-    s.trees[VICTIM] = ({rel: (len(data), hashlib.sha256(data).hexdigest())
-                        for rel, data in files.items()}, True)
+    victim_kept(s, p.rig.build)
     s.file(r"C:\Windows\install.log",
            ("lines", [f"sales identifier not written: {D}\\config\\subSalesID.txt"]))
     s.journal_closed = False
@@ -424,8 +414,7 @@ def swap_temp(p):
     """The user's TEMP renamed away and replaced by a link to System32, the moment
     the installer judged it (about 16 ms before the copy is made)."""
     folder = p.unix(MY_TEMP)
-    os.rename(folder, folder + ".away")
-    os.symlink(os.path.relpath(p.unix(SYSTEM32), os.path.dirname(folder)), folder)
+    link_in_place(folder, p.unix(SYSTEM32))
 
 
 def expect_temp_swapped(p):
