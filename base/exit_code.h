@@ -21,7 +21,7 @@ enum class ExitCode : int {
   // Either mode: the install is not whole. A payload file could not be written
   // or was not there as written at the end, or uninstall.dat could not be
   // written whole; install.log names each. Registration and links are written
-  // for the files that are there (startup/run_end.h has how each run ends).
+  // for the files that are there (startup/run_outcomes.h has how each run ends).
   kPayloadIncomplete = 4,
   // The installer's own resources differ from the digest table the build put
   // beside them (a damaged download): nothing was deleted, written, registered or

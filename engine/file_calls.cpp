@@ -23,8 +23,6 @@ bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written) {
   return WriteFile(file, bytes, size, written, nullptr) != FALSE;
 }
 
-bool SetEnd(HANDLE file) { return SetEndOfFile(file) != FALSE; }
-
 bool Flush(HANDLE file) { return FlushFileBuffers(file) != FALSE; }
 
 bool Move(const wchar_t* from, const wchar_t* to, DWORD flags) {

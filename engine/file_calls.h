@@ -1,5 +1,5 @@
 // The file calls of the install steps, in one thin layer: every create, open,
-// read, write, set-end, flush, rename, delete and directory creation the steps
+// read, write, flush, rename, delete and directory creation the steps
 // make on files goes through here. The installer passes each straight to the
 // system (file_calls.cpp). A test build links a unit of its own in that file's
 // place, so a test can make one particular call fail at the moment it matters,
@@ -19,7 +19,6 @@ bool Read(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at);
 bool ReadForCheck(HANDLE file, void* into, DWORD size, DWORD* got, OVERLAPPED* at);
 // WriteFile at the handle's position.
 bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written);
-bool SetEnd(HANDLE file);
 bool Flush(HANDLE file);
 // MoveFileExW.
 bool Move(const wchar_t* from, const wchar_t* to, DWORD flags);

@@ -66,7 +66,7 @@ class InstallLog {
 
 // Lines of the run before the install's uninstall data step, which starts the log
 // afresh: held (at most a few; more are dropped) and written by WriteHeldLogLines
-// after it, or as the run ends (EndRun) when the install stopped before it or none
+// after it, or as the run ends (Run::End, startup/run.h) when the install stopped before it or none
 // came.
 void HoldLogLine(LogLine line, const wchar_t* text);
 void WriteHeldLogLines();

@@ -44,17 +44,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) 
   int argc = __argc;
   wchar_t** argv = __wargv;
   RunForm form = SelectRunForm(argv ? argc : 0, argv && argc >= 2 && IsSilentSwitch(argv[1]));
-  // The wizard ends the process from its windows (EndRun); it returns only when it
-  // showed none (a second instance).
-  const ExitCode exitCode = ExitCode::kEntryPoint;
+  // A silent run returns its code; the wizard ends the process from its windows
+  // (EndWizard) and returns only when it showed none of its own end.
+  ExitCode exitCode = ExitCode::kEntryPoint;
   if (form != RunForm::kInteractive) {
-    RunSilent(form, argv);
+    exitCode = RunSilent(form, argv);
   } else {
     winui::DeclareDpiAwareness();
     CoInitialize(nullptr);
     InitCommonControlsRuntime(ICC_BAR_CLASSES);
     winui::windowModule.Init(instance);
-    RunWizard(cmdLine, cmdShow);
+    exitCode = RunWizard(cmdLine, cmdShow);
     winui::windowModule.Term();
     CoUninitialize();
   }

@@ -3,7 +3,7 @@
 #include "controls/skin.h"
 #include "controls/window_effects.h"
 #include "engine/package_check.h"
-#include "startup/end_run.h"
+#include "startup/run.h"
 #include "wizard/message_box.h"
 #include "wizard/page_backgrounds.h"
 #include "wizard/page_common.h"
@@ -123,5 +123,5 @@ void EndIfPackageDamaged(HWND owner, bool wait) {
   ShowSkinnedMessage(package.state == PackageState::kReadError ? kPackageUnreadableMessage
                                                                : kPackageDamagedMessage,
                      MB_OK, owner);
-  EndRun(RunOutcome::kPackageDamaged, true, false, false, PathA());
+  EndWizard(RunOutcome::kPackageDamaged);
 }

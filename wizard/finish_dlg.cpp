@@ -5,7 +5,7 @@
 #include "controls/window_effects.h"
 #include "engine/install_state.h"
 #include "manifest/manifest.h"
-#include "startup/end_run.h"
+#include "startup/run.h"
 #include "wizard/page_common.h"
 #include "generated/wizard/wizard_layout.h"
 
@@ -50,8 +50,7 @@ void CFinishDlg::OnFadeEnd(UINT_PTR timerId) {
     return;
   }
   ShowWindow(hwnd_, SW_HIDE);
-  EndRun(RunOutcomeOf(run_.outcome), true, kManifest.launchAfterInstall,
-         run_.clientConfirmed, run_.targetDir);
+  EndWizard(run_);
 }
 
 bool CFinishDlg::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

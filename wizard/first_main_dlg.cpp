@@ -11,7 +11,7 @@
 #include "engine/install_state.h"
 #include "engine/target/install_dirs.h"
 #include "manifest/manifest.h"
-#include "startup/end_run.h"
+#include "startup/run.h"
 #include "startup/running_client.h"
 #include "startup/target_dir.h"
 #include "startup/usage_event.h"
@@ -86,7 +86,8 @@ bool FirstMainDlg::PreTranslateMessage(MSG* message) {
 bool FirstMainDlg::OnIdle() { return false; }
 
 void FirstMainDlg::OnInitDialog() {
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, run_.targetDir);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage))
+    EndWizard(RunOutcome::kClientPromptExit);
   SizeWindow(hwnd_, 0, 0, layout::size::kPage, dpi());
   SetManifestTitle(hwnd_);
   MakeLayered(hwnd_);
@@ -184,7 +185,8 @@ void FirstMainDlg::OnShowWindow(WPARAM wParam, LPARAM lParam) {
 void FirstMainDlg::QuickInstall() {
   // Before the running-client prompt and the folder checks, which create the folders.
   EndIfPackageDamaged(GetActiveWindow(), true);
-  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage)) EndRun(RunOutcome::kClientPromptExit, true, false, false, run_.targetDir);
+  if (AskToCloseRunningClient(ClientCheckForm::kWelcome, ShowSkinnedMessage))
+    EndWizard(RunOutcome::kClientPromptExit);
   if (licenceBox_.checkState == 0) {
     ShowSkinnedMessage(kLicenceMessage, MB_OK, GetActiveWindow());
     return;

@@ -10,9 +10,9 @@
 #include "winui/message_loop.h"
 #include "winui/window_module.h"
 
-int RunWizard(LPWSTR, int nCmdShow) {
+ExitCode RunWizard(LPWSTR, int nCmdShow) {
   // The run's record: every page and the worker are handed it. The process ends in
-  // the wizard's windows (EndRun) while this frame is alive, so it outlives them all.
+  // the wizard's windows (EndWizard) while this frame is alive, so it outlives them all.
   InstallState run;
   ResetInstallState(run);
   // Known already (a small installer, or a slow start): said before any window.
@@ -23,7 +23,7 @@ int RunWizard(LPWSTR, int nCmdShow) {
   if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     ShowSkinnedMessage(L"云梭国际版安装程序已经在运行\n只能运行一个", MB_OK, GetActiveWindow());
-    return 0;
+    return ExitCode::kEntryPoint;
   }
   // A damaged reporter means a damaged installer: said now, nothing run.
   if (!ReportUsageEvent(kManifest.startInstallEvent)) EndIfPackageDamaged(nullptr, true);
@@ -34,11 +34,13 @@ int RunWizard(LPWSTR, int nCmdShow) {
   if (!welcome || !welcome->Create(nullptr)) {
     delete welcome;
     winui::windowModule.RemoveMessageLoop();
-    return 0;
+    return ExitCode::kEntryPoint;
   }
   ShowWindow(*welcome, nCmdShow);
-  int result = loop.Run();
+  // The windows end the process (EndWizard); a loop that ends without them (its
+  // value plays no part) returns as a run without its own end.
+  loop.Run();
   winui::windowModule.RemoveMessageLoop();
   delete welcome;
-  return result;
+  return ExitCode::kEntryPoint;
 }

@@ -2,6 +2,9 @@
 #pragma once
 #include <windows.h>
 
-// Runs the welcome window's message loop and returns the loop's exit value, or
-// 0 when it stops before the loop. The command line plays no part.
-int RunWizard(LPWSTR lpCmdLine, int nCmdShow);
+#include "base/exit_code.h"
+
+// Runs the welcome window's message loop. The wizard's windows end the process
+// (EndWizard, startup/run.h); it returns only when it ended without them (a second
+// instance, no window), with kEntryPoint. The command line plays no part.
+[[nodiscard]] ExitCode RunWizard(LPWSTR lpCmdLine, int nCmdShow);

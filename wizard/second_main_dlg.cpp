@@ -12,7 +12,7 @@
 #include "engine/install_state.h"
 #include "engine/target/path_logic.h"
 #include "manifest/manifest.h"
-#include "startup/end_run.h"
+#include "startup/run.h"
 #include "startup/running_client.h"
 #include "startup/target_dir.h"
 #include "wizard/free_space.h"
@@ -116,8 +116,7 @@ void SecondMainDlg::StartInstall(StartForm form) {
   // Before the running-client prompt and the folder checks, which create the folders.
   EndIfPackageDamaged(GetActiveWindow(), true);
   if (AskToCloseRunningClient(ClientCheckForm::kCustomPage, ShowSkinnedMessage))
-    EndRun(enter ? RunOutcome::kDeclinedOnEnter : RunOutcome::kClientPromptExit, true, false,
-           false, run_.targetDir);
+    EndWizard(enter ? RunOutcome::kDeclinedOnEnter : RunOutcome::kClientPromptExit);
 
   wchar_t editText[260] = L"";  // API out-buffer
   GetWindowTextW(pathEdit_, editText, 260);

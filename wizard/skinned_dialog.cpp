@@ -2,7 +2,7 @@
 
 #include "controls/accessible.h"
 #include "controls/window_effects.h"
-#include "startup/end_run.h"
+#include "startup/run.h"
 #include "wizard/wizard_logic.h"
 
 SkinnedDialog::SkinnedDialog(WORD templateId, Drag drag, UINT showFadeMs, const FadeTimer* fades,
@@ -80,7 +80,7 @@ void SkinnedDialog::OnFadeTick(const FadeTimer& fade) {
   }
   if (!FadeTimerTick(hwnd_, fadeStep, fade.id, fade.curve, end)) return;
   if (fade.finish == FadeFinish::kEndProcess)
-    EndRun(RunOutcome::kQuitConfirmed, true, false, false, PathA());
+    EndWizard(RunOutcome::kQuitConfirmed);
   OnFadeEnd(fade.id);
 }
 

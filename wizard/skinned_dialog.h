@@ -41,7 +41,7 @@ enum class FadeFinish {
   kStopTimer,   // kill the timer
   kHide,        // kill the timer, hide the window
   kEndDialog,   // kill the timer, end the modal dialog with the timer id as result
-  kEndProcess,  // kill the timer, end the run as a confirmed quit (EndRun)
+  kEndProcess,  // kill the timer, end the run as a confirmed quit (EndWizard)
   kOwn,         // the window acts in OnFadeEnd; the timer runs until it stops it
 };
 

@@ -6,7 +6,7 @@
 #include "engine/install_state.h"
 #include "engine/worker.h"
 #include "manifest/manifest.h"
-#include "startup/end_run.h"
+#include "startup/run.h"
 #include "wizard/finish_dlg.h"
 #include "wizard/message_box.h"
 #include "wizard/page_backgrounds.h"
@@ -109,7 +109,7 @@ void ThirdMainDlg::AnimationTick() {
       KillTimer(hwnd_, kAnimationTimer);
       if (outcome == RunOutcome::kPackageDamaged) EndIfPackageDamaged(hwnd_, true);
       ShowSkinnedMessage(kTargetRefusedMessage, MB_OK, hwnd_);
-      EndRun(outcome, true, false, false, run_.targetDir);
+      EndWizard(outcome);
       return;
     }
   }
@@ -119,12 +119,12 @@ void ThirdMainDlg::AnimationTick() {
     DrawBar();
     percent_.SetPercent(100);
     KillTimer(hwnd_, kAnimationTimer);
-    // What went wrong is told first (run_end.h's table), then the run ends there,
+    // What went wrong is told first (run_outcomes.h's table), then the run ends there,
     // the client started under the table's rule as the finish window would start
     // it; only a complete install goes on to the finish window, whose picture says
     // so.
     const RunOutcome outcome = RunOutcomeOf(run_.outcome);
-    const RunEnd end = RunEndFor(outcome, true, run_.clientConfirmed);
+    const RunEnd end = RunEndFor(outcome, RunMode::kWizard, run_.clientConfirmed);
     // The pages judged the package before the install; the worker's own refusal is
     // said the same way should it come first.
     if (end.message == RunMessage::kPackageDamaged) EndIfPackageDamaged(hwnd_, true);
@@ -132,8 +132,7 @@ void ThirdMainDlg::AnimationTick() {
       ShowSkinnedMessage(kTargetRefusedMessage, MB_OK, hwnd_);
     else if (end.message == RunMessage::kIncomplete)
       ShowSkinnedMessage(kIncompleteMessage, MB_OK, hwnd_);
-    if (!end.finishWindow)
-      EndRun(outcome, true, kManifest.launchAfterInstall, run_.clientConfirmed, run_.targetDir);
+    if (!end.finishWindow) EndWizard(run_);
     StartFade(kFadeOutHideTimer);
     DrawBar();
     return;
@@ -153,7 +152,7 @@ void ThirdMainDlg::OnFadeEnd(UINT_PTR timerId) {
       // Nothing will ever finish: the page says so instead of holding at 94 %,
       // and the run ends as a silent one would.
       ShowSkinnedMessage(kWorkerNotStartedMessage, MB_OK, hwnd_);
-      EndRun(RunOutcome::kWorkerNotStarted, true, false, false, run_.targetDir);
+      EndWizard(RunOutcome::kWorkerNotStarted);
       return;
     }
     SetTimer(hwnd_, kAnimationTimer, 30, nullptr);

@@ -4,7 +4,7 @@ say what base/exit_code.h says: every table whose first two columns are "code" a
 "name" lists each enumerator of ExitCode exactly once, in the row of its value, and
 no code the installer does not return. The deployment guide's table, the one that
 states the rules per run mode, says a code "does not occur" in a mode exactly when
-the code's own outcome table (RunEndFor, startup/run_end.h, compiled here for the
+the code's own outcome table (RunEndFor, startup/run_outcomes.h, compiled here for the
 host and asked for every outcome) gives it in no run of that mode.
 
     tests/docs/test_exit_code_tables.py --source .
@@ -88,12 +88,13 @@ def check_table(doc, start, rows, codes):
 # Asks RunEndFor for every outcome in both modes; prints "silent|wizard code".
 TABLE_PROGRAM = r"""
 #include <cstdio>
-#include "startup/run_end.h"
+#include "startup/run_outcomes.h"
 int main() {
   for (int o = 0; o <= static_cast<int>(RunOutcome::kDeclinedOnEnter); ++o)
     for (int interactive = 0; interactive < 2; ++interactive)
       for (int confirmed = 0; confirmed < 2; ++confirmed) {
-        RunEnd end = RunEndFor(static_cast<RunOutcome>(o), interactive != 0, confirmed != 0);
+        const RunMode mode = interactive ? RunMode::kWizard : RunMode::kSilent;
+        RunEnd end = RunEndFor(static_cast<RunOutcome>(o), mode, confirmed != 0);
         std::printf("%s %d\n", interactive ? "wizard" : "silent", ToInt(end.code));
       }
 }
@@ -111,9 +112,9 @@ def codes_by_mode(source):
             f.write(TABLE_PROGRAM)
         exe = os.path.join(work, "table")
         subprocess.run(["g++", "-std=c++17", "-I", source, main_cpp,
-                        os.path.join(source, "startup", "run_end.cpp"), "-o", exe], check=True)
+                        os.path.join(source, "startup", "run_outcomes.cpp"), "-o", exe], check=True)
         out = subprocess.run([exe], capture_output=True, text=True, check=True).stdout
-    with open(os.path.join(source, "startup", "run_end.h"), encoding="utf-8") as f:
+    with open(os.path.join(source, "startup", "run_outcomes.h"), encoding="utf-8") as f:
         header = f.read()
     names = re.findall(r"^\s*(k[A-Za-z]+),", header[header.index("enum class RunOutcome"):], re.M)
     modes = {"silent": set(), "wizard": set()}
@@ -136,10 +137,10 @@ def check_modes(doc, rows, modes):
             occurs = int(code) in modes[mode]
             if says_never and occurs:
                 errors.append(f"{doc}:{number}: code {code} occurs in a {mode} run "
-                              f"(startup/run_end.h), the table says it does not")
+                              f"(startup/run_outcomes.h), the table says it does not")
             if not says_never and not occurs:
                 errors.append(f"{doc}:{number}: code {code} never ends a {mode} run "
-                              f"(startup/run_end.h), the table says when it does")
+                              f"(startup/run_outcomes.h), the table says when it does")
     return errors
 
 

@@ -295,11 +295,6 @@ bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written) {
   return WriteFile(file, bytes, size, written, nullptr) != FALSE;
 }
 
-bool SetEnd(HANDLE file) {
-  if (DWORD error = HandleVerdict(Kind::kSetEnd, file)) return Fail(error);
-  return SetEndOfFile(file) != FALSE;
-}
-
 bool Flush(HANDLE file) {
   if (DWORD error = HandleVerdict(Kind::kFlush, file)) return Fail(error);
   return FlushFileBuffers(file) != FALSE;

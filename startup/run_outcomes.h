@@ -1,6 +1,6 @@
 // How every run ends, silent or interactive: one table gives the exit code, the
 // message the wizard shows before it ends, and whether the client may start.
-// Platform-free; end_run.h carries it out.
+// Platform-free; the run object (run.h) carries it out.
 #pragma once
 #include "base/exit_code.h"
 
@@ -15,6 +15,9 @@ enum class RunOutcome {
   kClientPromptExit,  // the running-client prompt answered "退出"
   kDeclinedOnEnter,   // the running-client prompt declined on the custom page's Enter path
 };
+
+// Which kind of run ends: a silent one (/s, /verysilent) or the wizard.
+enum class RunMode { kSilent, kWizard };
 
 // What the wizard tells the user before the run ends; a silent run shows nothing.
 enum class RunMessage { kNone, kPackageDamaged, kTargetRefused, kWorkerNotStarted, kIncomplete };
@@ -42,4 +45,5 @@ struct RunEnd {
 //   complete              1        finish window, 0           when asked
 //   quit, prompt "exit"   -        0                          never
 //   declined on Enter     -        1                          never
-RunEnd RunEndFor(RunOutcome outcome, bool interactive, bool clientConfirmed);
+// clientConfirmed: the install's result (the client is the program this run wrote).
+RunEnd RunEndFor(RunOutcome outcome, RunMode mode, bool clientConfirmed);
