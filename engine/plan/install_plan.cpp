@@ -118,8 +118,8 @@ const char* PlanConditionText(PlanCondition when) {
 const char* GateText(Gate gate) {
   switch (gate) {
     case G::kNone: return "";
-    case G::kAskDirectory: return "directory asked";
-    case G::kLastAnswer: return "same answer";
+    case G::kAskDirectory: return "asked";
+    case G::kLastAnswer: return "the answer before";
   }
   return "?";
 }
