@@ -15,6 +15,7 @@
 #include "engine/install_state.h"
 #include "engine/nt_calls.h"
 #include "engine/package_check.h"
+#include "engine/plan/install_plan.h"
 #include "engine/programs/held_file.h"
 #include "engine/programs/process.h"
 #include "engine/steps/icon_tool.h"
@@ -541,11 +542,11 @@ bool CommandProgram(const InstallDirs& dirs, const char* command, PathW& program
          program.append(wideName);
 }
 
-// False when an event program was not the file the installer wrote (refused
-// names it): it is not started.
-bool RunEventCommands(const InstallDirs& dirs, JudgedDir& judged, PathW& refused) {
-  ListView list = MakerKeyExists() ? View(kManifest.reinstallCommands)
-                                   : View(kManifest.firstInstallCommands);
+// The event list the plan chose (first install, or reinstall when the maker's key
+// exists), each program asked of the directory first. False when an event
+// program was not the file the installer wrote (refused names it): it is not
+// started.
+bool RunEventCommands(const InstallDirs& dirs, ListView list, JudgedDir& judged, PathW& refused) {
   bool asWritten = true;
   for (int i = 0; i < list.count && judged.Still(); ++i) {
     PathA command;
@@ -573,8 +574,139 @@ bool RunEventCommands(const InstallDirs& dirs, JudgedDir& judged, PathW& refused
   return asWritten;
 }
 
+// What Apply learnt that Verify needs.
+struct Applied {
+  bool complete;  // the uninstall data written whole, and every payload file
+};
+
+// Apply: the plan's steps in its order, each only when its gate and its needs
+// hold. A step gated on the directory asks, at that moment, whether the
+// directory's name still leads to the one held: a name that leads elsewhere is
+// never registered, linked or run. Every step runs, also after failed files:
+// each link and each registry value is written only when the file it names is
+// in the directory (CreateShortcut, WriteRegistration), so nothing points at a
+// missing file and a product whose files are there is never left unregistered.
+#if DV_COMPRESSED_PAYLOAD
+Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadReport& payload,
+                  DirectoryPins& pins, JudgedDir& judged, MadeFolders& made,
+                  PayloadDecoder& decoder) {
+#else
+Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadReport& payload,
+                  DirectoryPins& pins, JudgedDir& judged, MadeFolders& made) {
+#endif
+  Applied applied = {};
+  // The directory was found the judged one just before the plan was made.
+  RunFacts facts = {true, false, false};
+  PathW eventRefused;
+  for (int i = 0; i < plan.count; ++i) {
+    const PlanStep& step = plan.step[i];
+    if (step.gate == Gate::kAskDirectory) facts.directoryAnswer = judged.Still();
+    if (!StepRuns(step, facts)) continue;
+    switch (step.action) {
+      case InstallAction::kRemoveEarlierDesktopLinks:
+        RemovePreviousDesktopLinks(dirs);
+        break;
+      case InstallAction::kRemoveEarlierUninstallEntries:
+        RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
+        break;
+      case InstallAction::kApplyRemovalList:
+        ApplyRemovalList(dirs, judged);
+        break;
+      case InstallAction::kWaitBeforePayload:
+        Sleep(1000);
+        break;
+      case InstallAction::kExtractPayload:
+#if DV_COMPRESSED_PAYLOAD
+        ExtractPayload(dirs, payload, pins, judged, made, decoder);
+#else
+        ExtractPayload(dirs, payload, pins, judged, made);
+#endif
+        break;
+      case InstallAction::kRunFirstInstallEvents:
+      case InstallAction::kRunReinstallEvents: {
+        fileio::Checkpoint(fileio::Point::kStepsChecked);
+        const ListView list = step.action == InstallAction::kRunReinstallEvents
+                                  ? View(kManifest.reinstallCommands)
+                                  : View(kManifest.firstInstallCommands);
+        facts.eventRefused = !RunEventCommands(dirs, list, judged, eventRefused);
+        break;
+      }
+      case InstallAction::kWriteUninstallData:
+        // Without its whole uninstall data the product cannot be removed: as
+        // incomplete as a missing payload file.
+        applied.complete = WriteUninstallData(dirs.wideAsGiven.c_str(), judged.handle(), judged) &&
+                           payload.failed == 0;
+        facts.logStarted = true;
+        break;
+      case InstallAction::kStartLogAfresh:
+        // The directory changed before the uninstall data step (during the
+        // removal list or the payload): the log holds this run's lines only.
+        StartInstallLogAfresh();
+        break;
+      case InstallAction::kLogSkippedRecords:
+        LogSkippedRecords();
+        break;
+      case InstallAction::kWriteHeldLogLines:
+        WriteHeldLogLines();
+        break;
+      case InstallAction::kLogPayloadFailures:
+        LogPayloadFailures(dirs, payload);
+        break;
+      case InstallAction::kLogEventRefused:
+        InstallLog().Write(LogLine::kNotAsWritten, eventRefused.c_str());
+        break;
+      case InstallAction::kCreateStartMenuLinks:
+        CreateStartMenuShortcuts(dirs);
+        break;
+      case InstallAction::kWriteRegistration:
+        WriteRegistration(dirs, false);
+        break;
+      case InstallAction::kWriteRegistrationWithRunValue:
+        WriteRegistration(dirs, true);
+        break;
+      case InstallAction::kWriteSalesIdentifier:
+        WriteSalesIdentifier(dirs.wideAsGiven.c_str(), judged.handle(), judged);
+        break;
+      case InstallAction::kCreateDesktopAndTaskbarLinks:
+        CreateDesktopAndTaskbarShortcuts(dirs);
+        break;
+      case InstallAction::kRunIconTool:
+        RunIconAnimationTool(dirs);
+        break;
+    }
+  }
+  return applied;
+}
+
+// Verify: the directory still the judged one, what is there at the end is what
+// the result says. A directory that changed has what this run made there taken
+// back, and what it registered and linked naming it; the client is never
+// started.
+void VerifyInstall(const InstallDirs& dirs, const Applied& applied, PayloadReport& payload,
+                   JudgedDir& judged, MadeFolders& made, InstallResult& result) {
+  if (!judged.Still()) {
+    TakeBackMade(dirs, payload, made);
+    TakeBackLinks();
+    TakeBackRegistration();
+    InstallLog().Write(LogLine::kTargetChanged, dirs.wide.c_str());
+    result.outcome = InstallOutcome::kTargetChanged;
+    return;
+  }
+  RemoveAsideFiles(dirs, judged);
+  // "Complete" is what is there at the end, not what the writes reported.
+  const bool confirmed = ConfirmPayload(dirs, payload);
+  // The final form, which the client start reads.
+  result.targetDir.assign(dirs.backslashed);
+  result.outcome = applied.complete && confirmed ? InstallOutcome::kComplete
+                                                 : InstallOutcome::kPayloadIncomplete;
+  result.clientConfirmed = ClientConfirmed(payload);
+}
+
 }  // namespace
 
+// Detect (the directory judged and held, the package's verdict, what the
+// directory and the registry hold: nothing changed but the directory made when
+// missing), Plan (engine/plan/install_plan.h), Apply, Verify.
 InstallResult RunInstall(const InstallRequest& request) {
   InstallResult result = {};
   skipped.count = 0;
@@ -648,76 +780,22 @@ InstallResult RunInstall(const InstallRequest& request) {
     result.outcome = InstallOutcome::kTargetRefused;
     return result;
   }
-  const bool previousInstall = HoldsPreviousInstall(dirs);
+  PlanInputs inputs = {};
+  inputs.silent = request.silent;
+  inputs.parameter = request.interactive != 0;
+  inputs.createShortcuts = request.createShortcuts;
+  inputs.autorun = request.autorun;
+  inputs.earlierInstall = HoldsPreviousInstall(dirs);
+  inputs.makerKey = MakerKeyExists();
 
-  RemovePreviousDesktopLinks(dirs);
-  RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
-  if (previousInstall) ApplyRemovalList(dirs, judged);
+  const InstallPlan plan = PlanInstall(inputs);
+  static PayloadReport payload;  // one install per process; kept off the thread's stack
 #if DV_COMPRESSED_PAYLOAD
-  Sleep(1000);
-  static PayloadReport payload;  // one install per process; kept off the thread's stack
-  ExtractPayload(dirs, payload, pins, judged, made, decoder);
+  const Applied applied = ApplyPlan(plan, dirs, payload, pins, judged, made, decoder);
 #else
-  Sleep(1000);
-  static PayloadReport payload;  // one install per process; kept off the thread's stack
-  ExtractPayload(dirs, payload, pins, judged, made);
+  const Applied applied = ApplyPlan(plan, dirs, payload, pins, judged, made);
 #endif
-  bool complete = false;
-  PathW eventRefused;
-  bool eventsAsWritten = true;
-  bool logStarted = false;  // the uninstall data step started install.log afresh
-  if (judged.Still()) {
-    fileio::Checkpoint(fileio::Point::kStepsChecked);
-    eventsAsWritten = RunEventCommands(dirs, judged, eventRefused);
-    // Without its whole uninstall data the product cannot be removed: as
-    // incomplete as a missing payload file.
-    complete = WriteUninstallData(dirs.wideAsGiven.c_str(), judged.handle(), judged) &&
-               payload.failed == 0;
-    logStarted = true;
-  }
-  // The directory changed before that step (during the removal list or the payload).
-  if (!logStarted) StartInstallLogAfresh();
-  LogSkippedRecords();
-  WriteHeldLogLines();
-  if (judged.Still()) {
-    LogPayloadFailures(dirs, payload);
-    // After the uninstall data step, which starts the log afresh.
-    if (!eventsAsWritten) InstallLog().Write(LogLine::kNotAsWritten, eventRefused.c_str());
-  }
-  // Every step runs, also after failed files: each link and each registry value
-  // is written only when the file it names is in the directory (CreateShortcut,
-  // WriteRegistration), so nothing points at a missing file and a product whose
-  // files are there is never left unregistered. The caller learns of the
-  // failures from the outcome. Each asks first whether the directory is still the
-  // judged one: a name that leads elsewhere is never registered, linked or run.
-  if (judged.Still()) CreateStartMenuShortcuts(dirs);
-  if (judged.Still()) WriteRegistration(dirs, request.autorun);
-  if (judged.Still()) WriteSalesIdentifier(dirs.wideAsGiven.c_str(), judged.handle(), judged);
-  if (request.silent) {
-    if (judged.Still()) CreateDesktopAndTaskbarShortcuts(dirs);
-  } else if (request.createShortcuts && request.interactive != 0) {
-    if (judged.Still()) CreateDesktopAndTaskbarShortcuts(dirs);
-    if (judged.Still()) RunIconAnimationTool(dirs);
-  }
-  if (!judged.Still()) {
-    // What this run made there is taken back, and what it registered and linked
-    // naming the directory; the client is never started.
-    TakeBackMade(dirs, payload, made);
-    TakeBackLinks();
-    TakeBackRegistration();
-    InstallLog().Write(LogLine::kTargetChanged, dirs.wide.c_str());
-    result.outcome = InstallOutcome::kTargetChanged;
-    return result;
-  }
-
-  RemoveAsideFiles(dirs, judged);
-  // "Complete" is what is there at the end, not what the writes reported.
-  const bool confirmed = ConfirmPayload(dirs, payload);
-  // The final form, which the client start reads.
-  result.targetDir.assign(dirs.backslashed);
-  result.outcome = complete && confirmed ? InstallOutcome::kComplete
-                                         : InstallOutcome::kPayloadIncomplete;
-  result.clientConfirmed = ClientConfirmed(payload);
+  VerifyInstall(dirs, applied, payload, judged, made, result);
   return result;
 }
 
