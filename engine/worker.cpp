@@ -724,7 +724,7 @@ InstallResult RunInstall(const InstallRequest& request) {
   const TargetDir target = JudgeTargetDir(chosen.c_str());
   // Each stop before the uninstall data step starts install.log afresh, as that step
   // would have: the file then holds this run's lines only (the held ones are written
-  // as the run ends, EndRun).
+  // as the run ends, Run::End).
   if (!target.allowed()) {
     StartInstallLogAfresh();
     result.outcome = InstallOutcome::kTargetRefused;
