@@ -271,7 +271,7 @@ def scenarios():
     return rows
 
 
-# What Windows reads before the program runs: not in the table (README, "The package check").
+# What Windows reads before the program runs: not in the table (docs/releases.md, "The package check").
 NOT_LISTED = {3, 14, 16, 24}  # icon, icon group, version, application manifest
 
 
