@@ -34,6 +34,7 @@ std::atomic<bool> verdictKnown{false};
 PackageVerdict verdict;  // written once, under checkLock, before verdictKnown (release)
 
 std::atomic<bool> damageLogged{false};
+std::atomic<bool> stopRequested{false};  // the run is ending: no further read
 
 // The installer's own file and the buffer its bytes are read through. The buffer holds
 // the last chunk read (file bytes start .. start + length): resources stored one after
@@ -82,6 +83,10 @@ bool FoldBytes(Reader& reader, uint32_t offset, const void* image, DWORD size, u
   DWORD done = 0;
   while (done < size) {
     if (at < reader.start || at >= reader.start + reader.length) {
+      if (stopRequested.load(std::memory_order_relaxed)) {
+        error = ERROR_OPERATION_ABORTED;
+        return false;
+      }
       OVERLAPPED place = {};
       place.Offset = static_cast<DWORD>(at);
       place.OffsetHigh = static_cast<DWORD>(at >> 32);
@@ -400,6 +405,20 @@ DWORD WINAPI PackageCheckThread(LPVOID) {
 }
 
 bool IsPackageVerdictKnown() { return verdictKnown.load(std::memory_order_acquire); }
+
+void StopPackageCheck() {
+  stopRequested.store(true, std::memory_order_relaxed);
+  // The check holds its lock while it reads; once the lock is free no read is under
+  // way, and none starts. A read that does not come back within five seconds is
+  // left to the end of the process.
+  for (int i = 0; i < 500; ++i) {
+    if (TryAcquireSRWLockExclusive(&checkLock)) {
+      ReleaseSRWLockExclusive(&checkLock);
+      return;
+    }
+    Sleep(10);
+  }
+}
 
 const PackageVerdict& AwaitPackageVerdict() {
   // Whoever comes first checks; the others wait on the lock for its verdict.

@@ -34,6 +34,13 @@ void StartPackageCheck();
 // the calling thread when no thread could be started.
 [[nodiscard]] const PackageVerdict& AwaitPackageVerdict();
 
+// Called as the run ends: a check still reading stops before its next read, and the
+// call returns once it has (at most a few seconds; a verdict nobody needs any more).
+// The process then never ends with a thread inside a read of its own file (the runs
+// seen ending by SIGKILL under Wine on a loaded machine, instead of with their exit
+// code, were refusals that ended within a second of the start, while the check read).
+void StopPackageCheck();
+
 // One resource alone, with the table it is listed in; synchronous. For the small
 // resources that are used before the whole check may be done (the reporter).
 [[nodiscard]] PackageVerdict CheckPackageResource(const wchar_t* type, WORD id);

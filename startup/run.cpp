@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "engine/install_log.h"
+#include "engine/package_check.h"
 #include "engine/programs/process.h"
 #include "manifest/manifest.h"
 
@@ -28,6 +29,7 @@ ExitCode Run::End(const InstallState& record) const {
 }
 
 ExitCode Run::Finish(RunOutcome outcome, bool clientConfirmed, const PathA& dir) const {
+  StopPackageCheck();
   // Lines held for the uninstall data step of an install that stopped before it or
   // never came (a refusal, a damaged package, a cancel).
   WriteHeldLogLines();
