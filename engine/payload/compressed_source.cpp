@@ -2,6 +2,8 @@
 // place of stored_source.cpp): the files come out of the decoder of
 // compressed_payload.h in install order, and a file the install wrote is judged
 // by the SHA-256 the index keeps of its bytes.
+#include "engine/payload/payload_source.h"
+
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 
 #include "engine/file_calls.h"
 #include "engine/payload/compressed_payload.h"
-#include "engine/payload/payload_source.h"
 #include "manifest/manifest.h"
 
 struct PayloadSource::State {
