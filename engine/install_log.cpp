@@ -43,9 +43,8 @@ constexpr LineFormat kFormats[] = {
      "usage event skipped, TEMP leads into the Windows directory: %s"},
     {LogLine::kPackageDamaged, LineFormat::kText, "package damaged: %s"},
     {LogLine::kPackageReadError, LineFormat::kTextNumber, "installer file not readable: %s   %ld"},
-#if DV_COMPRESSED_PAYLOAD
+    // Written only by a compressed payload (payload_source.h).
     {LogLine::kPayloadDataDamaged, LineFormat::kNumbers, "payload data damaged: frame %ld of %ld"},
-#endif
 };
 
 const LineFormat* FindFormat(LogLine line) {

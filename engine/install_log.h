@@ -40,7 +40,7 @@ enum class LogLine {
   kPackageDamaged,        // package damaged: <text>
   kPackageReadError,      // installer file not readable: <text>   <number>
   // A compressed payload (scripts/build --compress) whose stored bytes fail the
-  // codec's checksum; only such a build carries the line.
+  // codec's checksum; only such a build writes the line.
   kPayloadDataDamaged,    // payload data damaged: frame <number> of <number2>
 };
 

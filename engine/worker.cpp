@@ -2,11 +2,9 @@
 
 #include <shlwapi.h>
 
-#include <cstdio>
 #include <cwchar>
 
 #include "base/text.h"
-#include "engine/compressed_payload.h"
 #include "engine/earlier/cleanup.h"
 #include "engine/earlier/earlier_install.h"
 #include "engine/file_calls.h"
@@ -16,6 +14,7 @@
 #include "engine/nt_calls.h"
 #include "engine/package_check.h"
 #include "engine/plan/install_plan.h"
+#include "engine/payload/payload_source.h"
 #include "engine/programs/held_file.h"
 #include "engine/programs/process.h"
 #include "engine/steps/icon_tool.h"
@@ -128,9 +127,7 @@ struct PayloadReport {
   bool created[kPayloadCount];  // written where nothing stood: this run may take it back
   int failed;
   int goneCount;
-#if DV_COMPRESSED_PAYLOAD
-  long damagedFrame, frames;   // damagedFrame -1: every frame passed its check
-#endif
+  long damagedFrame, frames;   // damagedFrame -1: no frame failed its check (PayloadSource::Finish)
 };
 
 constexpr DWORD kSkippedTooLong = ERROR_FILENAME_EXCED_RANGE;
@@ -249,21 +246,11 @@ void HoldFromPins(const InstallDirs& dirs, const DirectoryPins& pins, JudgedDir&
 }
 
 // Makes one payload file below its held folder.
-class PayloadFileMaker
-#if DV_COMPRESSED_PAYLOAD
-    final : public PayloadDecoder::FileMaker
-#endif
-{
+class FileBelowMaker final : public PayloadFileMaker {
  public:
-  PayloadFileMaker(HANDLE folder, const wchar_t* name, const wchar_t* path, JudgedDir& judged)
+  FileBelowMaker(HANDLE folder, const wchar_t* name, const wchar_t* path, JudgedDir& judged)
       : folder_(folder), name_(name), path_(path), judged_(judged) {}
-  HANDLE Make()
-#if DV_COMPRESSED_PAYLOAD
-      override
-#endif
-  {
-    return CreateNewFileBelow(folder_, name_, path_, judged_, created_);
-  }
+  HANDLE Make() override { return CreateNewFileBelow(folder_, name_, path_, judged_, created_); }
   bool created() const { return created_; }
 
  private:
@@ -274,13 +261,8 @@ class PayloadFileMaker
   bool created_ = false;
 };
 
-#if DV_COMPRESSED_PAYLOAD
 void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins,
-                    JudgedDir& judged, MadeFolders& made, PayloadDecoder& decoder) {
-#else
-void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPins& pins,
-                    JudgedDir& judged, MadeFolders& made) {
-#endif
+                    JudgedDir& judged, MadeFolders& made, PayloadSource& source) {
   const size_t base = WideBaseLength(dirs);
   ListView list = View(kManifest.payloadList);
   report.failed = 0;
@@ -290,12 +272,8 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
   bool folderSafe = true;
   DWORD folderError = ERROR_SUCCESS;  // why the folder could not be had
   HANDLE folder = INVALID_HANDLE_VALUE;
-#if DV_COMPRESSED_PAYLOAD
-  // One stream in install order: a file that is not written still has its bytes
-  // passed over, so the next file gets its own.
-  report.damagedFrame = -1;
-  report.frames = 0;
-#endif
+  // The files come in install order: one that is not written is still passed
+  // over, so the next file gets its own bytes.
   for (int i = 0; i < list.count; ++i) {
     report.error[i] = ERROR_SUCCESS;
     report.created[i] = false;
@@ -305,12 +283,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
     if (stopped || !BuildPath(path, dirs.slashed, list.records[i])) {
       report.error[i] = stopped ? ERROR_CANT_ACCESS_FILE : kSkippedTooLong;
       ++report.failed;
-#if DV_COMPRESSED_PAYLOAD
-      if (!decoder.Next(static_cast<uint32_t>(i), nullptr, nullptr)) {
-        // Passing over bytes fails only on a broken stream, which the files
-        // after this one will report.
-      }
-#endif
+      source.PassOver(static_cast<uint32_t>(i));
       continue;
     }
     size_t folderEnd = FolderLength(path);
@@ -345,23 +318,12 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
     if (!folderSafe || !judged.Still()) {
       report.error[i] = folderSafe ? ERROR_CANT_ACCESS_FILE : folderError;
       ++report.failed;
-#if DV_COMPRESSED_PAYLOAD
-      if (!decoder.Next(static_cast<uint32_t>(i), nullptr, nullptr)) {
-        // As above: the broken stream is reported by the files after this one.
-      }
-#endif
+      source.PassOver(static_cast<uint32_t>(i));
       continue;
     }
     fileio::Checkpoint(fileio::Point::kPayloadChecked);
-    PayloadFileMaker maker(folder, path.c_str() + folderEnd, path.c_str(), judged);
-#if DV_COMPRESSED_PAYLOAD
-    const bool written = decoder.Next(static_cast<uint32_t>(i), &maker, &report.written[i]);
-#else
-    HANDLE out = maker.Make();
-    const bool written = out != INVALID_HANDLE_VALUE &&
-                         WriteResourceInto(out, static_cast<WORD>(kPayloadFirstId + i), L"IDV",
-                                           &report.written[i]);
-#endif
+    FileBelowMaker maker(folder, path.c_str() + folderEnd, path.c_str(), judged);
+    const bool written = source.Write(static_cast<uint32_t>(i), maker, &report.written[i]);
     if (!written) {
       DWORD error = GetLastError();
       report.error[i] = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
@@ -372,10 +334,7 @@ void ExtractPayload(const InstallDirs& dirs, PayloadReport& report, DirectoryPin
     fileio::Checkpoint(fileio::Point::kPayloadWritten);
   }
   if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
-#if DV_COMPRESSED_PAYLOAD
-  if (!decoder.DamagedFrame(report.damagedFrame, report.frames)) report.damagedFrame = -1;
-  decoder.Stop();
-#endif
+  source.Finish(report.damagedFrame, report.frames);
 }
 
 // A file in use when its replacement was written (a running client, a library
@@ -482,12 +441,11 @@ void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
   if (report.failed == 0) return;
   InstallLog log;
   ListView list = View(kManifest.payloadList);
-#if DV_COMPRESSED_PAYLOAD
-  // Frames are numbered from 1 for the reader; the files named below are the
-  // ones whose bytes were in it or after it.
+  // A compressed payload's frame that failed its check. Frames are numbered from 1
+  // for the reader; the files named below are the ones whose bytes were in it or
+  // after it.
   if (report.damagedFrame >= 0)
     log.Write(LogLine::kPayloadDataDamaged, report.damagedFrame + 1, report.frames);
-#endif
   for (int i = 0; i < list.count; ++i) {
     if (report.error[i] == ERROR_SUCCESS) continue;
     PathA path;
@@ -586,14 +544,9 @@ struct Applied {
 // each link and each registry value is written only when the file it names is
 // in the directory (CreateShortcut, WriteRegistration), so nothing points at a
 // missing file and a product whose files are there is never left unregistered.
-#if DV_COMPRESSED_PAYLOAD
 Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadReport& payload,
                   DirectoryPins& pins, JudgedDir& judged, MadeFolders& made,
-                  PayloadDecoder& decoder) {
-#else
-Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadReport& payload,
-                  DirectoryPins& pins, JudgedDir& judged, MadeFolders& made) {
-#endif
+                  PayloadSource& source) {
   Applied applied = {};
   // The directory was found the judged one just before the plan was made.
   RunFacts facts = {true, false, false};
@@ -616,11 +569,7 @@ Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadRepor
         Sleep(1000);
         break;
       case InstallAction::kExtractPayload:
-#if DV_COMPRESSED_PAYLOAD
-        ExtractPayload(dirs, payload, pins, judged, made, decoder);
-#else
-        ExtractPayload(dirs, payload, pins, judged, made);
-#endif
+        ExtractPayload(dirs, payload, pins, judged, made, source);
         break;
       case InstallAction::kRunFirstInstallEvents:
       case InstallAction::kRunReinstallEvents: {
@@ -739,25 +688,17 @@ InstallResult RunInstall(const InstallRequest& request) {
     result.outcome = InstallOutcome::kPackageDamaged;
     return result;
   }
-#if DV_COMPRESSED_PAYLOAD
-  // The index and every frame's header are judged before the first change (the
-  // directory made, an earlier install's files removed): a payload that cannot be
-  // decoded whole leaves the machine as it was. Decoding starts here too, so the
-  // first frames are ready when the first file is created.
-  PayloadDecoder decoder;
-  WORD damagedResource = 0;
-  if (!decoder.Start(static_cast<uint32_t>(kPayloadCount)) && decoder.Damaged(damagedResource)) {
-    PackageVerdict damaged = {};
-    damaged.state = PackageState::kDamaged;
-    char name[16];  // "IDZ 65535"
-    std::snprintf(name, sizeof(name), "IDZ %u", static_cast<unsigned>(damagedResource));
-    if (!damaged.resource.assign(name)) damaged.resource.clear();
-    LogPackageDamage(damaged);
+  // What the payload source needs beyond the package check (a compressed payload's
+  // index and frame headers, payload_source.h) is judged before the first change as
+  // well: a payload that cannot be had whole leaves the machine as it was. The
+  // source starts reading here, so its first bytes are ready for the first file.
+  PayloadSource source;
+  PackageVerdict payloadDamage = {};
+  if (!source.Start(payloadDamage)) {
+    LogPackageDamage(payloadDamage);
     result.outcome = InstallOutcome::kPackageDamaged;
     return result;
   }
-  // Else the buffers could not be had: every file then fails with the decoder's error.
-#endif
   const InstallDirs& dirs = target.forms;
   // From here to the end nobody renames or deletes the directory or a folder
   // above it (on Windows): what was judged is what is written. Each act below
@@ -790,11 +731,7 @@ InstallResult RunInstall(const InstallRequest& request) {
 
   const InstallPlan plan = PlanInstall(inputs);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
-#if DV_COMPRESSED_PAYLOAD
-  const Applied applied = ApplyPlan(plan, dirs, payload, pins, judged, made, decoder);
-#else
-  const Applied applied = ApplyPlan(plan, dirs, payload, pins, judged, made);
-#endif
+  const Applied applied = ApplyPlan(plan, dirs, payload, pins, judged, made, source);
   VerifyInstall(dirs, applied, payload, judged, made, result);
   return result;
 }

@@ -1,14 +1,9 @@
 #include "engine/programs/held_file.h"
 
 #include <cstring>
-#if DV_COMPRESSED_PAYLOAD
-#include <wincrypt.h>
 
-#include <cwchar>
-#endif
-
-#include "engine/compressed_payload.h"
 #include "engine/file_calls.h"
+#include "engine/payload/payload_source.h"
 #include "manifest/manifest.h"
 
 namespace {
@@ -50,40 +45,6 @@ bool SameBytes(HANDLE file, const unsigned char* bytes, DWORD size) {
   }
   return true;
 }
-
-#if DV_COMPRESSED_PAYLOAD
-// A compressed payload has no resource per file: the file is compared with the
-// SHA-256 the index keeps of its bytes as installed (CryptoAPI's AES provider,
-// which has SHA-256 from Windows XP SP3 on).
-bool SameDigest(HANDLE file, const unsigned char* expected) {
-  HCRYPTPROV provider = 0;
-  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
-    return false;
-  HCRYPTHASH hash = 0;
-  bool ok = CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash);
-  unsigned char chunk[16384];  // read buffer
-  for (DWORD got = 1; ok && got > 0;) {
-    ok = fileio::Read(file, chunk, sizeof(chunk), &got, nullptr) &&
-         (got == 0 || CryptHashData(hash, chunk, got, 0));
-  }
-  unsigned char digest[32] = {};
-  DWORD size = sizeof(digest);
-  ok = ok && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0) && size == sizeof(digest) &&
-       std::memcmp(digest, expected, sizeof(digest)) == 0;
-  if (hash) CryptDestroyHash(hash);
-  CryptReleaseContext(provider, 0);
-  return ok;
-}
-
-// The held file against the payload file of resource `id`: true when it is one
-// and the file has its bytes; `matched` says whether `id` was a payload file's.
-bool SamePayloadFile(HANDLE file, WORD id, const wchar_t* type, bool& matched) {
-  matched = std::wcscmp(type, L"IDV") == 0 && id >= kPayloadFirstId &&
-            id - kPayloadFirstId < kPayloadCount;
-  unsigned char digest[32];
-  return matched && CompressedPayloadDigest(id - kPayloadFirstId, digest) && SameDigest(file, digest);
-}
-#endif
 
 bool SameFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION x = {}, y = {};
@@ -142,20 +103,19 @@ bool HeldFile::Hold(const wchar_t* path, WORD id, const wchar_t* type) {
   return false;
 }
 
-// The file's bytes from its start against the resource's (a compressed payload's
-// file against its digest).
+// The file's bytes from its start against the resource's, or as the payload
+// source judges its files (a compressed payload's file against its digest).
 bool HeldFile::SameAsResource(HANDLE file) const {
   LARGE_INTEGER start = {};
   if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  switch (CheckWrittenPayload(file, id_, type_)) {
+    case WrittenCheck::kSame: return true;
+    case WrittenCheck::kNotSame: return false;
+    case WrittenCheck::kByResource: break;
+  }
   const unsigned char* bytes = nullptr;
   DWORD size = 0;
-#if DV_COMPRESSED_PAYLOAD
-  bool payloadFile = false;
-  return SamePayloadFile(file, id_, type_, payloadFile) ||
-         (!payloadFile && ResourceBytes(id_, type_, bytes, size) && SameBytes(file, bytes, size));
-#else
   return ResourceBytes(id_, type_, bytes, size) && SameBytes(file, bytes, size);
-#endif
 }
 
 bool HeldFile::BytesStill() const {

@@ -1,8 +1,7 @@
-#include "engine/compressed_payload.h"
+#include "engine/payload/compressed_payload.h"
 
-// Only a build with a compressed payload has the decoder to link; the stored
-// build compiles nothing here.
-#if DV_COMPRESSED_PAYLOAD
+// Only a build with a compressed payload compiles this unit and has the decoder
+// to link (CMakeLists.txt).
 
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader
 #include <zstd.h>
@@ -261,7 +260,7 @@ bool PayloadDecoder::Start(uint32_t fileCount) {
   return true;
 }
 
-bool PayloadDecoder::Next(uint32_t file, FileMaker* maker, FileIdentity* written) {
+bool PayloadDecoder::Next(uint32_t file, PayloadFileMaker* maker, FileIdentity* written) {
   if (!state_) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
@@ -335,5 +334,3 @@ bool CompressedPayloadDigest(uint32_t file, unsigned char digest[32]) {
   std::memcpy(digest, d, kFileDigestSize);
   return true;
 }
-
-#endif  // DV_COMPRESSED_PAYLOAD
