@@ -5,7 +5,7 @@
 #include "engine/nt_calls.h"
 #include "engine/image_source.h"
 #include "engine/install_log.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 
 #include <cwchar>
 

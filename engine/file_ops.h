@@ -17,7 +17,7 @@ bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
 
 // What an act that cannot be taken back asks at its last moment: is the folder
 // it works in still the one that was judged? A step that works below the install
-// directory passes the directory's guard (engine/target/judged_dir.h); once it
+// directory passes the directory's guard (engine/install_dir/judged_dir.h); once it
 // answers no, it keeps answering no.
 class PlaceGuard {
  public:

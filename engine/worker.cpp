@@ -22,11 +22,11 @@
 #include "engine/steps/sales_id.h"
 #include "engine/steps/shortcuts.h"
 #include "engine/steps/uninstall_data.h"
-#include "engine/target/directory_pins.h"
-#include "engine/target/final_path.h"
-#include "engine/target/install_dirs.h"
-#include "engine/target/judged_dir.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/directory_pins.h"
+#include "engine/install_dir/final_path.h"
+#include "engine/install_dir/install_dirs.h"
+#include "engine/install_dir/judged_dir.h"
+#include "engine/install_dir/path_logic.h"
 #include "manifest/manifest.h"
 
 namespace {

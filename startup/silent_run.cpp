@@ -1,10 +1,10 @@
 #include "startup/silent_run.h"
 
 #include "base/text.h"
-#include "engine/target/install_dirs.h"
+#include "engine/install_dir/install_dirs.h"
 #include "engine/install_state.h"
 #include "engine/package_check.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "engine/worker.h"
 #include "manifest/manifest.h"
 #include "startup/run.h"

@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "base/text.h"
-#include "engine/target/install_dirs.h"
+#include "engine/install_dir/install_dirs.h"
 #include "engine/install_state.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "engine/registry_read.h"
 #include "manifest/manifest.h"
 

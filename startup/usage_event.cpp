@@ -12,8 +12,8 @@
 #include "engine/package_check.h"
 #include "engine/programs/held_file.h"
 #include "engine/nt_calls.h"
-#include "engine/target/final_path.h"
-#include "engine/target/judged_dir.h"
+#include "engine/install_dir/final_path.h"
+#include "engine/install_dir/judged_dir.h"
 #include "manifest/manifest.h"
 
 namespace {

@@ -15,7 +15,7 @@ use. The layers, each with the layers it may include (besides itself):
     startup/main.cpp                          everything: the entry point sits above
                                                every layer and only wires
 
-A layer's sub-folders (engine/target, engine/earlier, ...) belong to it. Within a
+A layer's sub-folders (engine/install_dir, engine/earlier, ...) belong to it. Within a
 layer no unit may reach itself again through its includes (an include circle).
 
 A header generated from a layer's table (controls/skin.table, wizard/layout.table;

@@ -9,7 +9,7 @@
 #include "controls/window_effects.h"
 #include "engine/file_ops.h"
 #include "engine/install_state.h"
-#include "engine/target/install_dirs.h"
+#include "engine/install_dir/install_dirs.h"
 #include "manifest/manifest.h"
 #include "startup/run.h"
 #include "startup/running_client.h"

@@ -10,7 +10,7 @@
 #include "controls/window_effects.h"
 #include "engine/file_ops.h"
 #include "engine/install_state.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "manifest/manifest.h"
 #include "startup/run.h"
 #include "startup/running_client.h"

@@ -2,7 +2,7 @@
 // points into the install directory is removed: the names come from uninstall
 // data in that directory, which anybody could have written.
 #pragma once
-#include "engine/target/install_dirs.h"
+#include "engine/install_dir/install_dirs.h"
 
 // Desktop links named by the earlier uninstall data whose targets lie directly
 // in the install directory.

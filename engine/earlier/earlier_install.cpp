@@ -6,7 +6,7 @@
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/earlier/header_record.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "engine/registry_read.h"
 #include "manifest/manifest.h"
 

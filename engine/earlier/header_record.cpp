@@ -3,7 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 
 namespace {
 template <size_t N>

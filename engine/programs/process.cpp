@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "engine/programs/held_file.h"
 #include "engine/install_log.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 
 void LaunchInstalledProgram(const PathA& installDir, const wchar_t* fileName) {
   // The separator test is trail-byte aware: "C:\Games\DV乗" ends in byte 0x5C

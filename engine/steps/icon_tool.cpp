@@ -6,7 +6,7 @@
 #include "base/system_library.h"
 #include "base/text.h"
 #include "engine/programs/held_file.h"
-#include "engine/target/install_dirs.h"
+#include "engine/install_dir/install_dirs.h"
 #include "engine/install_log.h"
 #include "manifest/manifest.h"
 

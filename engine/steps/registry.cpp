@@ -6,8 +6,8 @@
 
 #include "base/text.h"
 #include "engine/install_log.h"
-#include "engine/target/install_dirs.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/install_dirs.h"
+#include "engine/install_dir/path_logic.h"
 #include "manifest/manifest.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
 #include "engine/nt_calls.h"
-#include "engine/target/install_dirs.h"
-#include "engine/target/judged_dir.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/install_dirs.h"
+#include "engine/install_dir/judged_dir.h"
+#include "engine/install_dir/path_logic.h"
 #include "manifest/manifest.h"
 
 namespace {

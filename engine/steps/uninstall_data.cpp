@@ -8,7 +8,7 @@
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "manifest/manifest.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "wizard/wizard_logic.h"
 

@@ -2,7 +2,7 @@
 // of the previous-install cleanup.
 #include <string>
 
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The sales identifier in the installer's own path.
 #include <string>
 
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // variable and the current directory.
 #include <string>
 
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/file_ops.h"
-#include "engine/target/install_dirs.h"
+#include "engine/install_dir/install_dirs.h"
 #include "engine/install_state.h"
 #include "engine/steps/registry.h"
 #include "startup/target_dir.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 #include "startup/run_form.h"
 
 namespace {

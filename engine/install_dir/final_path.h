@@ -4,7 +4,7 @@
 // them (folders and junctions at the drive root are theirs to make).
 #pragma once
 #include "base/fixed_str.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 
 
 // The real place of path: its deepest existing part resolved to its final path

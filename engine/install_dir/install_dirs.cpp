@@ -1,11 +1,11 @@
-#include "engine/target/install_dirs.h"
+#include "engine/install_dir/install_dirs.h"
 
 #include <windows.h>
 
 #include <cstring>
 
 #include "base/text.h"
-#include "engine/target/final_path.h"
+#include "engine/install_dir/final_path.h"
 #include "manifest/manifest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/target/judged_dir.h"
+#include "engine/install_dir/judged_dir.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "engine/target/final_path.h"
+#include "engine/install_dir/final_path.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "engine/target/directory_pins.h"
+#include "engine/install_dir/directory_pins.h"
 
 #include "engine/file_calls.h"
-#include "engine/target/final_path.h"
+#include "engine/install_dir/final_path.h"
 
 DirectoryPins::~DirectoryPins() {
   for (int i = 0; i < count_; ++i) CloseHandle(held_[i]);

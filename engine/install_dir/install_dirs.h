@@ -2,7 +2,7 @@
 // full path once, judged once, and its forms computed once and passed down.
 #pragma once
 #include "base/fixed_str.h"
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 
 struct InstallDirs {
   PathA slashed;      // "/" separators and a trailing "/": payload, removal list, event commands

@@ -1,4 +1,4 @@
-#include "engine/target/path_logic.h"
+#include "engine/install_dir/path_logic.h"
 
 #include <cstring>
 
