@@ -16,31 +16,28 @@ set_target_properties(probe uiprobe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 # list and digests: building a probe builds them, so no caller can name too few targets.
 add_dependencies(probe exit_codes_gen layout_gen payload_gen)
 add_dependencies(uiprobe layout_gen)
-# The installer whose file calls a test can fail one by one, or hold at a named point
-# (fault_injection.cpp, linked before the engine library, so the linker never takes
-# the engine's own engine/file_calls.cpp). Built for both targets: the 32-bit lane
+# dv_test_installer(TARGET OUTPUT_NAME SOURCE [LIBS...]): the installer with one unit of
+# its own replaced by SOURCE, which comes before the engine library, so the linker
+# never takes the engine's unit of that name. Built for both targets: the 32-bit lane
 # runs its rows with the shipping build's code.
-add_executable(dvinstall_faults WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/fault_injection.cpp
-               ${DV_RESOURCE_OBJECT})
-add_dependencies(dvinstall_faults dvinstall_resources)
-dv_seal(dvinstall_faults)
-target_link_options(dvinstall_faults PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
-target_link_libraries(dvinstall_faults PRIVATE dvcore shlwapi)
-set_target_properties(dvinstall_faults PROPERTIES OUTPUT_NAME DVInstallFaults
-                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-# The installer whose worker thread cannot be started: worker_not_started.cpp
-# comes before the engine library, so the linker never takes the engine's own.
-# Built for both targets too (the 32-bit lane's damaged rows run it).
-add_executable(dvinstall_noworker WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/worker_not_started.cpp
-               ${DV_RESOURCE_OBJECT})
-add_dependencies(dvinstall_noworker dvinstall_resources)
-dv_seal(dvinstall_noworker)
-target_link_options(dvinstall_noworker PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
-target_link_libraries(dvinstall_noworker PRIVATE dvcore)
-set_target_properties(dvinstall_noworker PROPERTIES OUTPUT_NAME DVInstallNoWorker
-                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+function(dv_test_installer target output source)
+  add_executable(${target} WIN32 ${CMAKE_SOURCE_DIR}/startup/main.cpp ${source}
+                 ${DV_RESOURCE_OBJECT})
+  add_dependencies(${target} dvinstall_resources)
+  dv_seal(${target})
+  target_link_options(${target} PRIVATE ${DV_INSTALLER_LINK_OPTIONS})
+  target_link_libraries(${target} PRIVATE dvcore ${ARGN})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+# The installer whose file calls a test can fail one by one, or hold at a named point
+# (fault_injection.cpp in the place of engine/file_calls.cpp).
+dv_test_installer(dvinstall_faults DVInstallFaults ${CMAKE_CURRENT_LIST_DIR}/fault_injection.cpp
+                  shlwapi)
+# The installer whose worker thread cannot be started (the 32-bit lane's damaged rows
+# run it too).
+dv_test_installer(dvinstall_noworker DVInstallNoWorker
+                  ${CMAKE_CURRENT_LIST_DIR}/worker_not_started.cpp)
 # Bench builds (bench/peerbench, part "check"): the installer without the package check
 # (its start and judgement replaced, the verdict "intact" at once), and a console program
 # that carries the same resources and times the check of itself. Neither is shipped; the
