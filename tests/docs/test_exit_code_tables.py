@@ -12,9 +12,9 @@ host and asked for every outcome) gives it in no run of that mode.
 import argparse
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+from host_program import run_host_program
 
 DOCUMENTS = ("README.md", os.path.join("docs", "deployment.md"))
 
@@ -106,14 +106,7 @@ WIZARD_ONLY = ("kQuitConfirmed", "kClientPromptExit", "kDeclinedOnEnter")
 
 def codes_by_mode(source):
     """{"silent": {codes}, "wizard": {codes}} from the compiled outcome table."""
-    with tempfile.TemporaryDirectory() as work:
-        main_cpp = os.path.join(work, "table.cpp")
-        with open(main_cpp, "w") as f:
-            f.write(TABLE_PROGRAM)
-        exe = os.path.join(work, "table")
-        subprocess.run(["g++", "-std=c++17", "-I", source, main_cpp,
-                        os.path.join(source, "startup", "run_outcomes.cpp"), "-o", exe], check=True)
-        out = subprocess.run([exe], capture_output=True, text=True, check=True).stdout
+    out = run_host_program(source, TABLE_PROGRAM, os.path.join("startup", "run_outcomes.cpp"))
     with open(os.path.join(source, "startup", "run_outcomes.h"), encoding="utf-8") as f:
         header = f.read()
     names = re.findall(r"^\s*(k[A-Za-z]+),", header[header.index("enum class RunOutcome"):], re.M)

@@ -11,9 +11,9 @@ plan's own table.
 """
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
+
+from host_program import run_host_program
 
 DOCUMENT = os.path.join("docs", "architecture.md")
 BEGIN = "<!-- plan table: tests/docs/test_step_diagram.py checks it against engine/plan -->"
@@ -42,15 +42,7 @@ def line(fields):
 
 
 def plan_rows(source):
-    with tempfile.TemporaryDirectory() as work:
-        main_cpp = os.path.join(work, "plan.cpp")
-        with open(main_cpp, "w") as f:
-            f.write(TABLE_PROGRAM)
-        exe = os.path.join(work, "plan")
-        subprocess.run(["g++", "-std=c++17", "-Wall", "-Werror", "-I", source, main_cpp,
-                        os.path.join(source, "engine", "plan", "install_plan.cpp"), "-o", exe],
-                       check=True)
-        out = subprocess.run([exe], capture_output=True, text=True, check=True).stdout
+    out = run_host_program(source, TABLE_PROGRAM, os.path.join("engine", "plan", "install_plan.cpp"))
     return [tuple(l.split("|")) for l in out.splitlines() if l]
 
 
