@@ -46,14 +46,29 @@ bool WriteText(HANDLE file, const char* text, int length) {
   return fileio::WriteWhole(file, out, static_cast<DWORD>(n));
 }
 
+// The identifier the installer's own file name carries. Only the name's part after
+// the last backslash can hold it, so that part is taken from the wide path, asked for
+// at any length, and made narrow text in the system's ANSI code page as the narrow
+// call would give it: a narrow answer is cut at 260 bytes, and an installer started
+// from a deeper folder would lose the name with its identifier.
+bool OwnSalesIdentifier(FixedStr<300>& id) {
+  static wchar_t path[32768];  // the longest path Windows knows; one step per process
+  const DWORD n = GetModuleFileNameW(nullptr, path, 32768);
+  if (n == 0 || n >= 32768) return false;
+  const wchar_t* name = path;
+  for (const wchar_t* p = path; *p; ++p)
+    if (*p == L'\\') name = p + 1;
+  char narrow[1024] = "";  // a name is at most 255 units, each at most four bytes
+  if (WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, sizeof narrow, nullptr, nullptr) == 0)
+    return false;
+  return ExtractSalesIdentifier(narrow, id);
+}
+
 }  // namespace
 
 bool WriteSalesIdentifier(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
-  char modulePath[MAX_PATH + 1] = "";  // API out-buffer
-  DWORD n = GetModuleFileNameA(nullptr, modulePath, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return false;
   FixedStr<300> id;
-  if (!ExtractSalesIdentifier(modulePath, id)) return false;
+  if (!OwnSalesIdentifier(id)) return false;
 
   PathW config, library, output;
   if (!config.assign(dir) || !config.append(L"\\config") || !output.assign(config) ||

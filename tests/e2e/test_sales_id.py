@@ -7,6 +7,7 @@ import sys
 
 import machine
 import product
+import winerig
 from machine import FAULTS_INSTALLER, HANDSHAKE, Scenario, faults, handshaking, plant
 
 D = r"C:\Sales Dir\DroVan"
@@ -88,5 +89,15 @@ SCENARIOS = [
              env=OVERWRITE_ENV, action=handshaking(ARGS, OVERWRITE_ENV, overwrite_tagcode)),
 ]
 
+# The installer's own path is longer than 260 characters: the name, and its
+# identifier, are still found. Only the 64-bit lane: the 32-bit lane's Wine does not
+# start a program from a path that long at all ("ShellExecuteEx failed: File not
+# found", nothing of the installer runs).
+DEEP = Scenario("setup+A1234.exe in a folder deeper than 260 characters", ARGS,
+                with_id("A1234", b"sid=A1234\r\n4321A\r\n"),
+                exe="dl\\" + "\\".join(["f" * 60] * 5) + r"\setup+A1234.exe")
+
 if __name__ == "__main__":
-    sys.exit(machine.main("sales identifier", SCENARIOS))
+    lane = winerig.parse_common_args().lane
+    rows = SCENARIOS + [DEEP] if lane == "x86_64" else SCENARIOS
+    sys.exit(machine.main("sales identifier", rows))
