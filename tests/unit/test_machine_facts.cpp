@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "engine/detect/machine_facts.h"
+#include "engine/earlier/cleanup.h"
 #include "engine/install_dir/install_dirs.h"
 #include "engine/steps/shortcuts.h"
 #include "manifest/manifest.h"
@@ -29,12 +30,14 @@ void MakeFolders(const std::wstring& path) {
     if (k == path.size() || path[k] == L'\\') CreateDirectoryW(path.substr(0, k).c_str(), nullptr);
 }
 
-void WriteProgram(const std::wstring& path) {
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
   HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD put = 0;
-  ::WriteFile(f, "MZ", 2, &put, nullptr);
+  ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
   CloseHandle(f);
 }
+
+void WriteProgram(const std::wstring& path) { WriteBytes(path, "MZ"); }
 
 void RemoveTree(const std::wstring& dir) {
   WIN32_FIND_DATAW found;
@@ -195,6 +198,38 @@ TEST(LinkSteps, MakeTheirLinksInTheFoldersDetectFound) {
 
   TakeBackLinks();
   for (const std::wstring& path : made) EXPECT_FALSE(Exists(path));
+  RemoveTree(kScratch);
+}
+
+// An earlier install's desktop link is looked for on the desktop Detect found: the
+// machine's own desktop, which holds a link of the same name into the directory
+// too, keeps it.
+TEST(EarlierCleanup, RemovesTheDesktopLinksFromTheDesktopDetectFound) {
+  const std::wstring base = std::wstring(kScratch) + L"\\earlier";
+  const std::wstring dir = base + L"\\dir", desktop = base + L"\\desktop";
+  MakeFolders(dir);
+  MakeFolders(desktop);
+  WriteProgram(dir + L"\\drovan.exe");
+  std::string header(192, '\0');
+  header.replace(0, 7, "old.lnk");
+  WriteBytes(dir + L"\\uninstall.dat", header);
+  const InstallDirs dirs = DirsOf("C:\\dvunit_detect\\earlier\\dir");
+  MachineFacts facts = DetectMachine(dirs);
+  ASSERT_FALSE(facts.commonDesktop.empty());
+  const std::wstring realLink = std::wstring(facts.commonDesktop.c_str()) + L"\\old.lnk";
+  const std::wstring target = dir + L"\\drovan.exe";
+  CreateShortcut(target.c_str(), realLink.c_str(), facts.commonDesktop.length());
+  ASSERT_TRUE(facts.commonDesktop.assign(desktop.c_str()));
+  CreateShortcut(target.c_str(), (desktop + L"\\old.lnk").c_str(), desktop.length());
+  ASSERT_TRUE(Exists(realLink));
+  ASSERT_TRUE(Exists(desktop + L"\\old.lnk"));
+
+  RemovePreviousDesktopLinks(dirs, facts);
+  EXPECT_FALSE(Exists(desktop + L"\\old.lnk"));
+  EXPECT_TRUE(Exists(realLink));
+
+  TakeBackLinks();
+  EXPECT_FALSE(Exists(realLink));
   RemoveTree(kScratch);
 }
 
