@@ -5,8 +5,8 @@
 #include <cwchar>
 
 #include "base/text.h"
+#include "engine/detect/machine_facts.h"
 #include "engine/earlier/cleanup.h"
-#include "engine/earlier/earlier_install.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
@@ -74,11 +74,6 @@ bool BuildPath(PathW& out, const PathA& dir, const char* relative) {
   }
   return true;
 }
-
-// The directory holds an earlier install of this product (engine/earlier/earlier_install.h).
-// Only then does the removal list run: in any other folder its "data/", "log/",
-// "config/" are somebody else's.
-bool HoldsPreviousInstall(const InstallDirs& dirs) { return HoldsEarlierInstall(dirs.wide.c_str()); }
 
 void ApplyRemovalList(const InstallDirs& dirs, JudgedDir& judged) {
   const size_t base = WideBaseLength(dirs);
@@ -544,9 +539,9 @@ struct Applied {
 // each link and each registry value is written only when the file it names is
 // in the directory (CreateShortcut, WriteRegistration), so nothing points at a
 // missing file and a product whose files are there is never left unregistered.
-Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadReport& payload,
-                  DirectoryPins& pins, JudgedDir& judged, MadeFolders& made,
-                  PayloadSource& source) {
+Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, const MachineFacts& machine,
+                  PayloadReport& payload, DirectoryPins& pins, JudgedDir& judged,
+                  MadeFolders& made, PayloadSource& source) {
   Applied applied = {};
   // The directory was found the judged one just before the plan was made.
   RunFacts facts = {true, false, false};
@@ -557,7 +552,7 @@ Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadRepor
     if (!StepRuns(step, facts)) continue;
     switch (step.action) {
       case InstallAction::kRemoveEarlierDesktopLinks:
-        RemovePreviousDesktopLinks(dirs);
+        RemovePreviousDesktopLinks(dirs, machine);
         break;
       case InstallAction::kRemoveEarlierUninstallEntries:
         RemovePreviousUninstallEntries(dirs.wideAsGiven.c_str());
@@ -605,7 +600,7 @@ Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadRepor
         InstallLog().Write(LogLine::kNotAsWritten, eventRefused.c_str());
         break;
       case InstallAction::kCreateStartMenuLinks:
-        CreateStartMenuShortcuts(dirs);
+        CreateStartMenuShortcuts(dirs, machine);
         break;
       case InstallAction::kWriteRegistration:
         WriteRegistration(dirs, false);
@@ -617,10 +612,10 @@ Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, PayloadRepor
         WriteSalesIdentifier(dirs.wideAsGiven.c_str(), judged.handle(), judged);
         break;
       case InstallAction::kCreateDesktopAndTaskbarLinks:
-        CreateDesktopAndTaskbarShortcuts(dirs);
+        CreateDesktopAndTaskbarShortcuts(dirs, machine);
         break;
       case InstallAction::kRunIconTool:
-        RunIconAnimationTool(dirs);
+        RunIconAnimationTool(dirs, machine);
         break;
     }
   }
@@ -654,8 +649,8 @@ void VerifyInstall(const InstallDirs& dirs, const Applied& applied, PayloadRepor
 }  // namespace
 
 // Detect (the directory judged and held, the package's verdict, what the
-// directory and the registry hold: nothing changed but the directory made when
-// missing), Plan (engine/plan/install_plan.h), Apply, Verify.
+// directory, the registry and the shell hold: nothing changed but the directory
+// made when missing), Plan (engine/plan/install_plan.h), Apply, Verify.
 InstallResult RunInstall(const InstallRequest& request) {
   InstallResult result = {};
   skipped.count = 0;
@@ -721,17 +716,20 @@ InstallResult RunInstall(const InstallRequest& request) {
     result.outcome = InstallOutcome::kTargetRefused;
     return result;
   }
+  // What the plan and the steps are decided from, found once, before the first
+  // step (engine/detect/machine_facts.h).
+  const MachineFacts machine = DetectMachine(dirs);
   PlanInputs inputs = {};
   inputs.silent = request.silent;
   inputs.parameter = request.interactive != 0;
   inputs.createShortcuts = request.createShortcuts;
   inputs.autorun = request.autorun;
-  inputs.earlierInstall = HoldsPreviousInstall(dirs);
-  inputs.makerKey = MakerKeyExists();
+  inputs.earlierInstall = machine.earlierInstall;
+  inputs.makerKey = machine.makerKey;
 
   const InstallPlan plan = PlanInstall(inputs);
   static PayloadReport payload;  // one install per process; kept off the thread's stack
-  const Applied applied = ApplyPlan(plan, dirs, payload, pins, judged, made, source);
+  const Applied applied = ApplyPlan(plan, dirs, machine, payload, pins, judged, made, source);
   VerifyInstall(dirs, applied, payload, judged, made, result);
   return result;
 }

@@ -7,12 +7,12 @@
 #include <cwchar>
 
 #include "base/text.h"
+#include "engine/detect/machine_facts.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/earlier/header_record.h"
 #include "engine/install_dir/path_logic.h"
 #include "engine/registry_read.h"
-#include "engine/steps/shortcuts.h"
 
 namespace {
 
@@ -143,11 +143,11 @@ void DeleteKeyIfItPointsInto(const wchar_t* subKey, const wchar_t* dir) {
 
 }  // namespace
 
-void RemovePreviousDesktopLinks(const InstallDirs& dirs) {
+void RemovePreviousDesktopLinks(const InstallDirs& dirs, const MachineFacts& facts) {
   Header header;
   ReadHeader(dirs.wideAsGiven.c_str(), header);
   if (header.record1.empty() && header.record2.empty()) return;
-  PathW desktop = GetShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
+  const PathW& desktop = facts.commonDesktop;
   if (desktop.empty()) return;
   HRESULT init = CoInitialize(nullptr);
   const wchar_t* r1 = header.record1.c_str();

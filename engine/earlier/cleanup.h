@@ -4,9 +4,10 @@
 #pragma once
 #include "engine/install_dir/install_dirs.h"
 
+struct MachineFacts;
 // Desktop links named by the earlier uninstall data whose targets lie directly
-// in the install directory.
-void RemovePreviousDesktopLinks(const InstallDirs& dirs);
+// in the install directory, in the public desktop Detect found (machine_facts.h).
+void RemovePreviousDesktopLinks(const InstallDirs& dirs, const MachineFacts& facts);
 // The Uninstall entries (also "_is1") named by the earlier uninstall data whose
 // InstallLocation is dir itself or whose UninstallString names a program
 // directly in dir.

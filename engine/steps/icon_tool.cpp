@@ -3,31 +3,14 @@
 #include <windows.h>
 
 #include "base/fixed_str.h"
-#include "base/system_library.h"
 #include "base/text.h"
+#include "engine/detect/machine_facts.h"
 #include "engine/programs/held_file.h"
 #include "engine/install_dir/install_dirs.h"
 #include "engine/install_log.h"
 #include "manifest/manifest.h"
 
-namespace {
-
-// The tool built for the system's word size runs: its 64-bit build on 64-bit Windows.
-bool RunsOn64BitWindows() {
-#ifdef _WIN64
-  return true;  // a 64-bit program runs only on 64-bit Windows
-#else
-  using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  // Looked up: kernel32 of the oldest systems lacks it.
-  auto isWow64 = GetProc<IsWow64Fn>(GetModuleHandleW(L"kernel32"), "IsWow64Process");
-  BOOL wow64 = FALSE;
-  return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
-#endif
-}
-
-}  // namespace
-
-void RunIconAnimationTool(const InstallDirs& dirs) {
+void RunIconAnimationTool(const InstallDirs& dirs, const MachineFacts& facts) {
   const char* dir = dirs.backslashed.c_str();
   FixedStr<310> line32, line64;
   auto compose = [&](FixedStr<310>& line, const char* tool) {
@@ -37,7 +20,9 @@ void RunIconAnimationTool(const InstallDirs& dirs) {
   };
   bool ok32 = compose(line32, kManifest.iconToolFileName);
   bool ok64 = compose(line64, kManifest.iconTool64FileName);
-  bool use64 = RunsOn64BitWindows();
+  // The tool built for the system's word size runs: a 64-bit program runs only on
+  // 64-bit Windows, a 32-bit one there under WoW64.
+  const bool use64 = sizeof(void*) == 8 || facts.wow64;
   // A line that does not fit 310 bytes is not run.
   if (use64 ? !ok64 : !ok32) return;
   FixedWStr<310> wide;

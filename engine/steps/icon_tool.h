@@ -3,4 +3,7 @@
 #pragma once
 
 struct InstallDirs;
-void RunIconAnimationTool(const InstallDirs& dirs);
+struct MachineFacts;
+// The tool's 64-bit build on 64-bit Windows (a 64-bit installer, or a 32-bit one
+// under WoW64 as Detect found it: machine_facts.h), else its 32-bit build.
+void RunIconAnimationTool(const InstallDirs& dirs, const MachineFacts& facts);

@@ -10,6 +10,7 @@
 
 #include "base/system_library.h"
 #include "base/text.h"
+#include "engine/detect/machine_facts.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
@@ -141,21 +142,6 @@ void DeleteLinkFile(const wchar_t* path, size_t rootLength, const FileIdentity* 
   CloseHandle(entry);
 }
 
-}  // namespace
-
-PathW GetShellFolderPath(int csidl) {
-  PathW path;
-  LPITEMIDLIST items = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &items)) || !items) return path;
-  wchar_t buffer[MAX_PATH] = L"";  // API out-buffer
-  BOOL ok = SHGetPathFromIDListW(items, buffer);
-  CoTaskMemFree(items);
-  if (ok && !path.assign(buffer)) path.clear();  // no cut folder path
-  return path;
-}
-
-namespace {
-
 // Writes the link's bytes to linkPath as a new file: what stood there is
 // removed first, never written through (a user's symbolic or hard link at the
 // name would make the elevated installer write the file behind it), and a name
@@ -236,7 +222,7 @@ void CreateShortcut(const wchar_t* target, const wchar_t* linkPath, size_t rootL
   if (SUCCEEDED(init)) CoUninitialize();
 }
 
-void CreateStartMenuShortcuts(const InstallDirs& dirs) {
+void CreateStartMenuShortcuts(const InstallDirs& dirs, const MachineFacts& facts) {
   const PathW& dir = dirs.wide;
   PathW shortcutName, displayName, uninstaller;
   // The release's own names always fit; were one not to, no link is made.
@@ -245,7 +231,7 @@ void CreateStartMenuShortcuts(const InstallDirs& dirs) {
       !GbkToWide(kManifest.uninstallerFileName, uninstaller))
     return;
 
-  PathW programs = GetShellFolderPath(CSIDL_COMMON_PROGRAMS);
+  const PathW& programs = facts.commonPrograms;
   PathW group;
   if (programs.empty() || !Join(group, {programs.c_str(), L"\\", displayName.c_str()})) return;
   // Below the all-users Programs folder, which only administrators write.
@@ -264,7 +250,7 @@ void CreateStartMenuShortcuts(const InstallDirs& dirs) {
     CreateShortcut(target.c_str(), link.c_str(), programs.length());
 }
 
-void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
+void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs, const MachineFacts& facts) {
   const PathW& dir = dirs.wide;
   PathW shortcutName, target, linkName;
   bool targetOk = GbkToWide(kManifest.shortcutName, shortcutName) && Join(target, {dir.c_str(), L"\\drovan.exe"}) &&
@@ -272,7 +258,7 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
   if (!targetOk) return;
 
   HRESULT init = CoInitialize(nullptr);
-  PathW appData = GetShellFolderPath(CSIDL_APPDATA);
+  const PathW& appData = facts.appData;
   PathW quickLaunch, pinned, quickLink;
   if (!appData.empty() && Join(quickLaunch, {appData.c_str(), kQuickLaunch}) &&
       Join(pinned, {quickLaunch.c_str(), L"\\", kPinnedTaskbar, linkName.c_str()}) &&
@@ -303,7 +289,7 @@ void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs) {
   if (SUCCEEDED(init)) CoUninitialize();
 
   init = CoInitialize(nullptr);
-  PathW desktop = GetShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
+  const PathW& desktop = facts.commonDesktop;
   PathW desktopLink;
   if (!desktop.empty() && Join(desktopLink, {desktop.c_str(), L"\\", linkName.c_str()}) &&
       InRealFolder(desktop, desktopLink)) {

@@ -4,14 +4,15 @@
 
 #include "base/fixed_str.h"
 
-// The folder's path without trailing backslash, or empty.
-PathW GetShellFolderPath(int csidl);
 // A link at linkPath, in the shell folder its first rootLength characters name (or
 // a folder below it), to target.
 void CreateShortcut(const wchar_t* target, const wchar_t* linkPath, size_t rootLength);
 struct InstallDirs;
-void CreateStartMenuShortcuts(const InstallDirs& dirs);
-void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs);
+struct MachineFacts;
+// The links, each in the shell folder Detect found (machine_facts.h); a folder it
+// found none of gets none.
+void CreateStartMenuShortcuts(const InstallDirs& dirs, const MachineFacts& facts);
+void CreateDesktopAndTaskbarShortcuts(const InstallDirs& dirs, const MachineFacts& facts);
 // The link files this process made (each still the very file written, deleted
 // through a handle below its folder held as itself) and the start menu group it
 // made, when left empty: for an install whose directory changed under it.
