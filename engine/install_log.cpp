@@ -5,6 +5,7 @@
 
 #include "base/fixed_str.h"
 #include "base/text.h"
+#include "manifest/manifest.h"
 
 namespace {
 
@@ -77,46 +78,64 @@ void InstallLog::Write(LogLine line, const char* text, long number, long number2
   std::fputc('\n', file_);
 }
 
-void InstallLog::Write(LogLine line, const wchar_t* text, long number) {
-  // A text that does not fit 4096 bytes is replaced by a marker rather than cut
-  // inside a double-byte character.
-  FixedStr<4096> narrow;
+namespace {
+
+// A text that does not fit 4096 bytes is replaced by a marker rather than cut
+// inside a double-byte character.
+void NarrowLogText(const wchar_t* text, FixedStr<4096>& narrow) {
   if (WideToGbk(text, narrow) == WideToGbkResult::kTooLong && !narrow.assign("(text too long)"))
     narrow.clear();
+}
+
+}  // namespace
+
+void InstallLog::Write(LogLine line, const wchar_t* text, long number) {
+  FixedStr<4096> narrow;
+  NarrowLogText(text, narrow);
   Write(line, narrow.c_str(), number);
 }
 
 namespace {
-// A run reports at most three events, each with at most two lines (TEMP refused,
-// the copy not as written); room for each.
-struct HeldLines {
-  static constexpr int kCapacity = 6;
-  LogLine line[kCapacity];
-  PathW text[kCapacity];
-  int count;
-};
-HeldLines held;
-SRWLOCK heldLock = SRWLOCK_INIT;
+// The worker's thread and the usage reporter's (the wizard's) both defer lines.
+LogQueue deferred;
+SRWLOCK deferredLock = SRWLOCK_INIT;
+// Every line a run can defer: each payload file's failure and its path too long,
+// the frame line and the summary, every removal and command record (each text a
+// record or a path, at most kRecordSize bytes), the reporter's lines (at most three
+// events, two lines each, a path in code page 936).
+constexpr int kRecordLines = 2 * kPayloadCount + kRemovalCount + 2;
+constexpr int kReporterLines = 6;
+static_assert(LogQueue::kLines >= kRecordLines + 2 + kReporterLines,
+              "every deferred line of a run fits the queue");
+static_assert(LogQueue::kTextBytes >=
+                  kRecordLines * kRecordSize + kReporterLines * 2 * PathW::kCapacity,
+              "every deferred line's text fits the queue");
 }  // namespace
 
-void HoldLogLine(LogLine line, const wchar_t* text) {
-  AcquireSRWLockExclusive(&heldLock);
-  if (held.count < HeldLines::kCapacity) {
-    held.line[held.count] = line;
-    if (!held.text[held.count].assign(text)) held.text[held.count].clear();
-    ++held.count;
-  }
-  ReleaseSRWLockExclusive(&heldLock);
+void DeferLogLine(DeferredGroup group, LogLine line, const char* text, long number,
+                  long number2) {
+  AcquireSRWLockExclusive(&deferredLock);
+  const bool kept = deferred.Add(group, line, text, number, number2);
+  ReleaseSRWLockExclusive(&deferredLock);
+  // More than a run defers cannot come; were it to, the line is written now rather
+  // than not at all.
+  if (!kept) InstallLog().Write(line, text, number, number2);
 }
 
-void WriteHeldLogLines() {
-  AcquireSRWLockExclusive(&heldLock);
-  if (held.count > 0) {
+void DeferLogLine(DeferredGroup group, LogLine line, const wchar_t* text) {
+  FixedStr<4096> narrow;
+  NarrowLogText(text, narrow);
+  DeferLogLine(group, line, narrow.c_str());
+}
+
+void WriteDeferredLogLines() {
+  AcquireSRWLockExclusive(&deferredLock);
+  // A run with nothing deferred opens (and makes) no log here.
+  if (!deferred.empty()) {
     InstallLog log;
-    for (int i = 0; i < held.count; ++i) log.Write(held.line[i], held.text[i].c_str());
-    held.count = 0;
+    deferred.Flush(log);
   }
-  ReleaseSRWLockExclusive(&heldLock);
+  ReleaseSRWLockExclusive(&deferredLock);
 }
 
 void StartInstallLogAfresh() {

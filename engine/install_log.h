@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdio>
 
+#include "engine/install_log_queue.h"
+
 constexpr const wchar_t* kInstallLogPath = L"C:\\Windows\\install.log";
 
 enum class LogLine {
@@ -47,7 +49,7 @@ enum class LogLine {
 // One writer's lines: opens the log for appending (or, with kStartAfresh, from
 // empty) and closes it when it goes. A log that cannot be opened takes no lines;
 // the writer's work goes on.
-class InstallLog {
+class InstallLog final : public LogSink {
  public:
   enum Mode { kAppend, kStartAfresh };
   explicit InstallLog(Mode mode = kAppend);
@@ -56,7 +58,7 @@ class InstallLog {
   InstallLog& operator=(const InstallLog&) = delete;
 
   // text is code page 936; a UTF-16 text is converted to it.
-  void Write(LogLine line, const char* text = "", long number = 0, long number2 = 0);
+  void Write(LogLine line, const char* text = "", long number = 0, long number2 = 0) override;
   void Write(LogLine line, const wchar_t* text, long number = 0);
   void Write(LogLine line, long number, long number2 = 0) { Write(line, "", number, number2); }
 
@@ -64,12 +66,17 @@ class InstallLog {
   FILE* file_;
 };
 
-// Lines of the run before the install's uninstall data step, which starts the log
-// afresh: held (at most a few; more are dropped) and written by WriteHeldLogLines
-// after it, or as the run ends (Run::End, startup/run.h) when the install stopped before it or none
-// came.
-void HoldLogLine(LogLine line, const wchar_t* text);
-void WriteHeldLogLines();
+// The run's one queue of lines that must follow the log's restart
+// (install_log_queue.h): a path too long, the usage reporter's lines, the payload's
+// failures. WriteDeferredLogLines writes them, after the uninstall data step (or its
+// fresh start when the step did not run) at the plan's step, or as the run ends
+// (Run::End, startup/run.h) for an install that stopped before it or never came;
+// lines deferred after that go as the run ends. Either thread may defer; a line
+// the queue has no room for is written at once.
+void DeferLogLine(DeferredGroup group, LogLine line, const char* text, long number = 0,
+                  long number2 = 0);
+void DeferLogLine(DeferredGroup group, LogLine line, const wchar_t* text);
+void WriteDeferredLogLines();
 
 // An install that stops before its uninstall data step starts the log afresh
 // itself (an earlier run's file emptied, none made): after the run it holds that

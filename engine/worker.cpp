@@ -33,30 +33,10 @@ namespace {
 
 // A payload or removal path that does not fit 259 bytes together with the
 // target directory is skipped, never cut: a cut path would name another file.
-// The lines wait for the uninstall data step, which starts install.log afresh,
-// and are written after it with the payload's failures; the records are the
-// manifest's own texts, which live as long as the process.
-struct SkippedRecords {
-  static constexpr int kCapacity = kPayloadCount + kRemovalCount + 32;
-  const char* record[kCapacity];
-  int count;
-};
-SkippedRecords skipped;  // one install per process
-
+// The line waits for the uninstall data step, which starts install.log afresh
+// (install_log.h: the run's deferred lines).
 void LogPathTooLong(const char* record) {
-  if (skipped.count < SkippedRecords::kCapacity) {
-    skipped.record[skipped.count++] = record;
-    return;
-  }
-  // More than every list holds cannot happen; were it to, the line is written
-  // now rather than not at all.
-  InstallLog().Write(LogLine::kPathTooLong, record);
-}
-
-void LogSkippedRecords() {
-  if (skipped.count == 0) return;
-  InstallLog log;
-  for (int i = 0; i < skipped.count; ++i) log.Write(LogLine::kPathTooLong, skipped.record[i]);
+  DeferLogLine(DeferredGroup::kSkippedRecord, LogLine::kPathTooLong, record);
 }
 
 // The length, in UTF-16 units, of the directory's part of every path BuildPath
@@ -432,23 +412,26 @@ void MakeAndHold(const InstallDirs& dirs, DirectoryPins& pins, JudgedDir& judged
   pins.Pin(dirs.wide.c_str());
 }
 
-void LogPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
+// The payload's failures join the deferred lines, written after the skipped
+// records and the reporter's lines.
+void DeferPayloadFailures(const InstallDirs& dirs, const PayloadReport& report) {
   if (report.failed == 0) return;
-  InstallLog log;
   ListView list = View(kManifest.payloadList);
   // A compressed payload's frame that failed its check. Frames are numbered from 1
   // for the reader; the files named below are the ones whose bytes were in it or
   // after it.
   if (report.damagedFrame >= 0)
-    log.Write(LogLine::kPayloadDataDamaged, report.damagedFrame + 1, report.frames);
+    DeferLogLine(DeferredGroup::kPayloadFailure, LogLine::kPayloadDataDamaged, "",
+                 report.damagedFrame + 1, report.frames);
   for (int i = 0; i < list.count; ++i) {
     if (report.error[i] == ERROR_SUCCESS) continue;
     PathA path;
     if (JoinPath(path, dirs.slashed.c_str(), list.records[i])) SlashesToBackslashes(path);
-    log.Write(LogLine::kPayloadNotWritten, path.empty() ? list.records[i] : path.c_str(),
-              static_cast<long>(report.error[i]));
+    DeferLogLine(DeferredGroup::kPayloadFailure, LogLine::kPayloadNotWritten,
+                 path.empty() ? list.records[i] : path.c_str(), static_cast<long>(report.error[i]));
   }
-  log.Write(LogLine::kPayloadIncomplete, report.failed, static_cast<long>(list.count));
+  DeferLogLine(DeferredGroup::kPayloadFailure, LogLine::kPayloadIncomplete, "", report.failed,
+               static_cast<long>(list.count));
 }
 
 // Each payload file this run wrote is still the file it wrote, below the judged
@@ -587,14 +570,11 @@ Applied ApplyPlan(const InstallPlan& plan, const InstallDirs& dirs, const Machin
         // removal list or the payload): the log holds this run's lines only.
         StartInstallLogAfresh();
         break;
-      case InstallAction::kLogSkippedRecords:
-        LogSkippedRecords();
+      case InstallAction::kDeferPayloadFailures:
+        DeferPayloadFailures(dirs, payload);
         break;
-      case InstallAction::kWriteHeldLogLines:
-        WriteHeldLogLines();
-        break;
-      case InstallAction::kLogPayloadFailures:
-        LogPayloadFailures(dirs, payload);
+      case InstallAction::kWriteDeferredLogLines:
+        WriteDeferredLogLines();
         break;
       case InstallAction::kLogEventRefused:
         InstallLog().Write(LogLine::kNotAsWritten, eventRefused.c_str());
@@ -653,7 +633,6 @@ void VerifyInstall(const InstallDirs& dirs, const Applied& applied, PayloadRepor
 // made when missing), Plan (engine/plan/install_plan.h), Apply, Verify.
 InstallResult RunInstall(const InstallRequest& request) {
   InstallResult result = {};
-  skipped.count = 0;
 
   // The directory is resolved and judged once, before any step: a drive root,
   // the Windows directory or a text that resolves to either is never installed
@@ -667,8 +646,8 @@ InstallResult RunInstall(const InstallRequest& request) {
   // late as possible, because it may have changed since (a folder made a link).
   const TargetDir target = JudgeTargetDir(chosen.c_str());
   // Each stop before the uninstall data step starts install.log afresh, as that step
-  // would have: the file then holds this run's lines only (the held ones are written
-  // as the run ends, Run::End).
+  // would have: the file then holds this run's lines only (the deferred ones are
+  // written as the run ends, Run::End).
   if (!target.allowed()) {
     StartInstallLogAfresh();
     result.outcome = InstallOutcome::kTargetRefused;
@@ -712,7 +691,7 @@ InstallResult RunInstall(const InstallRequest& request) {
     // lines only: started afresh, as the uninstall data step would have.
     TakeBackFolders(made);
     InstallLog(InstallLog::kStartAfresh).Write(LogLine::kTargetChanged, dirs.wide.c_str());
-    WriteHeldLogLines();
+    WriteDeferredLogLines();
     result.outcome = InstallOutcome::kTargetRefused;
     return result;
   }

@@ -30,9 +30,9 @@ ExitCode Run::End(const InstallState& record) const {
 
 ExitCode Run::Finish(RunOutcome outcome, bool clientConfirmed, const PathA& dir) const {
   StopPackageCheck();
-  // Lines held for the uninstall data step of an install that stopped before it or
-  // never came (a refusal, a damaged package, a cancel).
-  WriteHeldLogLines();
+  // Lines deferred for the uninstall data step of an install that stopped before it
+  // or never came (a refusal, a damaged package, a cancel), or deferred after it.
+  WriteDeferredLogLines();
   const RunEnd end = RunEndFor(outcome, mode_, clientConfirmed);
   PathW client;
   if (client_ == ClientRequest::kAsked && end.clientMayStart &&

@@ -1,5 +1,5 @@
 // A run, silent or interactive, and the one way it ends (run_outcomes.h's table):
-// the install.log lines still held are written, the client is started when the
+// the install.log lines still deferred are written, the client is started when the
 // run asked for it and the table allows, and the table's exit code is the run's.
 // A silent run hands the code back to the entry point, which returns it; the
 // wizard's windows end the process where they stand (a page's handler, the

@@ -115,9 +115,9 @@ void RunCopy(const PathW& copyPath, const char* eventText) {
   // until the process has started.
   FixedWStr<260> commandW;
   if (!GbkToWide(command.c_str(), commandW)) return;
-  // Held as the TEMP line is: the install's uninstall data step starts the log afresh.
+  // Deferred as the TEMP line is: the install's uninstall data step starts the log afresh.
   if (!RunWrittenProgram(copyPath.c_str(), kReporterId, L"EXE", commandW.c_str(), 1000))
-    HoldLogLine(LogLine::kNotAsWritten, copyPath.c_str());
+    DeferLogLine(DeferredGroup::kReporter, LogLine::kNotAsWritten, copyPath.c_str());
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ bool ReportUsageEvent(const char* eventText) {
   PathW real;
   if (!temp.HoldExisting(tempDir) || !HandleFinalPath(temp.handle(), real)) return true;
   if (PlaceInWindowsDir(real.c_str()) == WindowsPlace::kInside) {
-    HoldLogLine(LogLine::kUsageEventSkipped, tempDir);
+    DeferLogLine(DeferredGroup::kReporter, LogLine::kUsageEventSkipped, tempDir);
     return true;
   }
   fileio::Checkpoint(fileio::Point::kTempHeld);

@@ -21,9 +21,8 @@ constexpr PlanStep kTable[] = {
     {A::kRunReinstallEvents, P::kMakerKey, G::kAskDirectory, R::kNone},
     {A::kWriteUninstallData, P::kAlways, G::kLastAnswer, R::kNone},
     {A::kStartLogAfresh, P::kAlways, G::kNone, R::kLogNotStarted},
-    {A::kLogSkippedRecords, P::kAlways, G::kNone, R::kNone},
-    {A::kWriteHeldLogLines, P::kAlways, G::kNone, R::kNone},
-    {A::kLogPayloadFailures, P::kAlways, G::kAskDirectory, R::kNone},
+    {A::kDeferPayloadFailures, P::kAlways, G::kAskDirectory, R::kNone},
+    {A::kWriteDeferredLogLines, P::kAlways, G::kNone, R::kNone},
     {A::kLogEventRefused, P::kAlways, G::kLastAnswer, R::kEventRefused},
     {A::kCreateStartMenuLinks, P::kAlways, G::kAskDirectory, R::kNone},
     {A::kWriteRegistration, P::kNoAutorun, G::kAskDirectory, R::kNone},
@@ -87,9 +86,8 @@ const char* ActionName(InstallAction action) {
     case A::kRunReinstallEvents: return "RunEventCommands(reinstallCommands)";
     case A::kWriteUninstallData: return "WriteUninstallData";
     case A::kStartLogAfresh: return "StartInstallLogAfresh";
-    case A::kLogSkippedRecords: return "LogSkippedRecords";
-    case A::kWriteHeldLogLines: return "WriteHeldLogLines";
-    case A::kLogPayloadFailures: return "LogPayloadFailures";
+    case A::kDeferPayloadFailures: return "DeferPayloadFailures";
+    case A::kWriteDeferredLogLines: return "WriteDeferredLogLines";
     case A::kLogEventRefused: return "LogLine::kNotAsWritten";
     case A::kCreateStartMenuLinks: return "CreateStartMenuShortcuts";
     case A::kWriteRegistration: return "WriteRegistration";

@@ -17,9 +17,8 @@ enum class InstallAction {
   kRunReinstallEvents,
   kWriteUninstallData,  // starts install.log afresh
   kStartLogAfresh,      // the uninstall data step did not run
-  kLogSkippedRecords,
-  kWriteHeldLogLines,
-  kLogPayloadFailures,
+  kDeferPayloadFailures,   // the payload's failures join the deferred lines
+  kWriteDeferredLogLines,  // the lines that follow the log's restart (install_log.h)
   kLogEventRefused,
   kCreateStartMenuLinks,
   kWriteRegistration,            // without the Run value
@@ -45,7 +44,7 @@ enum class PlanCondition {
 enum class Gate {
   kNone,          // nothing asked: the step keeps its own questions (per entry)
   kAskDirectory,  // asked just before: a directory no longer the judged one skips it
-  kLastAnswer,    // no new question: runs when the step before's answer was yes
+  kLastAnswer,    // no new question: runs when the last question's answer was yes
 };
 
 // A fact of the run so far that the step needs.

@@ -66,9 +66,9 @@ TEST(InstallPlan, EachFormEarlierInstallAndMakerKey) {
   const Actions payload = {A::kWaitBeforePayload, A::kExtractPayload};
   const Actions firstEvents = {A::kRunFirstInstallEvents};
   const Actions reEvents = {A::kRunReinstallEvents};
-  const Actions middle = {A::kWriteUninstallData,  A::kStartLogAfresh,  A::kLogSkippedRecords,
-                          A::kWriteHeldLogLines,   A::kLogPayloadFailures, A::kLogEventRefused,
-                          A::kCreateStartMenuLinks};
+  const Actions middle = {A::kWriteUninstallData,    A::kStartLogAfresh,
+                          A::kDeferPayloadFailures,  A::kWriteDeferredLogLines,
+                          A::kLogEventRefused,       A::kCreateStartMenuLinks};
   const Actions sales = {A::kWriteSalesIdentifier};
   for (const Form& form : kForms) {
     for (int earlier = 0; earlier < 2; ++earlier) {
@@ -110,9 +110,8 @@ TEST(InstallPlan, GatesAndNeedsOfAFullPlan) {
       {A::kRunReinstallEvents, Gate::kAskDirectory, RunCondition::kNone},
       {A::kWriteUninstallData, Gate::kLastAnswer, RunCondition::kNone},
       {A::kStartLogAfresh, Gate::kNone, RunCondition::kLogNotStarted},
-      {A::kLogSkippedRecords, Gate::kNone, RunCondition::kNone},
-      {A::kWriteHeldLogLines, Gate::kNone, RunCondition::kNone},
-      {A::kLogPayloadFailures, Gate::kAskDirectory, RunCondition::kNone},
+      {A::kDeferPayloadFailures, Gate::kAskDirectory, RunCondition::kNone},
+      {A::kWriteDeferredLogLines, Gate::kNone, RunCondition::kNone},
       {A::kLogEventRefused, Gate::kLastAnswer, RunCondition::kEventRefused},
       {A::kCreateStartMenuLinks, Gate::kAskDirectory, RunCondition::kNone},
       {A::kWriteRegistrationWithRunValue, Gate::kAskDirectory, RunCondition::kNone},
