@@ -38,6 +38,7 @@ class Damage:
         # edit(data, image): changes the copy's bytes itself instead of flipping one.
         self.edit = edit
         self.crashed = False  # a code row's run ended by a crash (test_damaged.py)
+        self.refused = False  # a code row's run refused the target before the verdict
         self.line = None  # install.log's bytes, known once the copy is made
 
 

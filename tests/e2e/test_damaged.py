@@ -56,16 +56,21 @@ def run_damaged(damage, source=None, args=ARGS, env=None):
         since = os.path.getsize(p.logfile)
         rc, seconds = p.wine(program, args, env, timeout=120)
         damage.crashed = damage.code and crashed(p, since)
+        # A flipped byte in the code that judges the target (it runs before the
+        # verdict) may make it refuse the target: exit 2 before anything was
+        # reported or installed.
+        damage.refused = damage.code and not damage.crashed and rc == machine.ExitCode.kTargetRefused
         return rc, seconds
     return action
 
 
 def expect_crash_or_damaged(damage, s, rc_log):
     """A code row: exit 5 and the damage's line, or, where the flipped byte lies in
-    code that runs before the verdict, a crash: a code that is neither 0 nor 1,
-    install.log as before the run, nothing else changed either (docs/deployment.md)."""
-    if damage.crashed:
-        s.exit = CrashCode()
+    code that runs before the verdict, a crash (a code that is neither 0 nor 1) or
+    the target refused (2): install.log as before the run, nothing else changed
+    either (docs/deployment.md)."""
+    if damage.crashed or damage.refused:
+        s.exit = CrashCode() if damage.crashed else machine.ExitCode.kTargetRefused
         s.file(LOG, rc_log)
     else:
         s.exit = machine.ExitCode.kPackageDamaged
@@ -96,7 +101,7 @@ class CrashCode:
 def expect_fresh(damage):
     def expect(p):
         s = product.nothing_installed(p, D, reporter=None if damage.crashed
-                                      else damage.reporter_runs)
+                                      else 0 if damage.refused else damage.reporter_runs)
         if damage.code:
             return expect_crash_or_damaged(damage, s, machine.ABSENT)
         s.exit = machine.ExitCode.kPackageDamaged
@@ -110,7 +115,8 @@ def expect_over_earlier(damage):
         # The earlier install as it was: files byte for byte, uninstall.dat, the
         # Uninstall entry and maker key, every link; only its own event and client
         # start in the journal, and the damaged run's reporter when it was intact.
-        s = product.installed(p, p.rig.build, D, client=False, runs=1 + damage.reporter_runs)
+        s = product.installed(p, p.rig.build, D, client=False,
+                              runs=1 + (0 if damage.refused else damage.reporter_runs))
         if damage.code:
             earlier_log = s.files.get(LOG)
             if damage.crashed:

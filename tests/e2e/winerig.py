@@ -105,7 +105,9 @@ def wine_version():
 
 def base_env():
     env = dict(os.environ)
-    env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d", LANG="C.UTF-8",
+    # DV_WINEDEBUG: Wine's debug channels for a look into a failing row (rig.log
+    # gets what Wine prints); none by default.
+    env.update(WINEDEBUG=os.environ.get("DV_WINEDEBUG", "-all"), WINEDLLOVERRIDES="winemenubuilder.exe=d", LANG="C.UTF-8",
                LC_ALL="C.UTF-8")
     for k in [k for k in env if k.startswith("DVINSTALL_")]:
         del env[k]
