@@ -15,18 +15,6 @@ struct FileIdentity {
 bool IdentifyFile(HANDLE file, FileIdentity& out);
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
 
-// What an act that cannot be taken back asks at its last moment: is the folder
-// it works in still the one that was judged? A step that works below the install
-// directory passes the directory's guard (engine/install_dir/judged_dir.h); once it
-// answers no, it keeps answering no.
-class PlaceGuard {
- public:
-  virtual bool Still() = 0;
-
- protected:
-  ~PlaceGuard() = default;
-};
-
 // Writes resource id of the given type from the installer's own module to path
 // as a new file: what stood there (a file, a hard or symbolic link) is removed
 // first, never written through. A missing resource yields an empty file
@@ -47,18 +35,6 @@ bool IsFileStill(const wchar_t* path, const FileIdentity& expected);
 // first, never opened, and a link that cannot be removed by itself keeps the
 // name (INVALID_HANDLE_VALUE, GetLastError() tells why).
 HANDLE CreateNewFile(const wchar_t* path);
-
-// A new file `name` in the open folder `folder` (path: the same file by its
-// full path, for install.log and for a link in the way), created below the
-// folder's handle: wherever the folder's path leads meanwhile, the file is made in
-// the folder that was opened. A plain file in the way is renamed aside through its
-// own handle (after `guard` answered at the last moment), the new file created,
-// the old one deleted through that handle (one in use stays aside: the worker's
-// RemoveAsideFiles); a link, a folder or a read-only file
-// in the way is dealt with as CreateNewFile does. `created` tells whether
-// nothing stood there before (the run may take such a file back).
-HANDLE CreateNewFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, PlaceGuard& guard,
-                          bool& created);
 
 // The handle `entry`, opened below the open folder `folder` as `name` (one
 // component) without following a link at its last part, is that folder's own
@@ -106,21 +82,6 @@ bool CreateDirectoryChain(const wchar_t* path);
 // (junction, symbolic link, mount point) met on the way, or given as path, is
 // removed itself; nothing it points to is touched.
 void DeleteDirectoryTree(const wchar_t* path);
-// As above; every delete also asks `guard` at its last moment and is taken back
-// when it answers no (nothing more is deleted then).
-void DeleteDirectoryTree(const wchar_t* path, PlaceGuard& guard);
-
-// The entry `name` (one component) of the open folder `folder` deleted; with
-// `tree`, a folder with everything below it. Each entry is opened below its
-// folder's handle without following a link and found to be that folder's own
-// (IsEntryBelow), never reached by its path again: a folder on the way swapped for
-// a link after it was looked at sends no delete behind the link. A link is removed
-// itself (where the system opened the link, not what it leads to), never
-// descended; an entry reached elsewhere is left alone. Every delete asks `guard`
-// at its last moment and is taken back when it answers no (nothing more is
-// deleted then). At most 32 folders deep; a folder with more below it stays.
-void DeleteBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard);
-
 // What stands at a path. kLink: a junction, symbolic link or mount point, or
 // anything whose real place is not where its name says; kUnknown: it exists
 // but cannot be looked at (then it is treated like a link: left alone).
@@ -131,10 +92,6 @@ EntryKind InspectEntry(const wchar_t* path);
 // points to: the deletion goes through a handle whose real path is checked to
 // be path's own. False (GetLastError() tells why) when nothing was deleted.
 bool DeleteEntry(const wchar_t* path);
-// As above, asking `guard` after the delete is set and before the handle closes
-// (which is when the entry goes): when it answers no, the delete is taken back
-// (false, ERROR_CANT_ACCESS_FILE).
-bool DeleteEntry(const wchar_t* path, PlaceGuard& guard);
 
 // Every existing folder of path after its first `start` characters (the install
 // directory) that is a link is removed, so that what is written there lands in

@@ -3,4 +3,6 @@
 #pragma once
 
 struct InstallDirs;
-void RunIconAnimationTool(const InstallDirs& dirs);
+class InstallDirectory;
+// Started through the install directory's door (InstallDirectory::RunProgram).
+void RunIconAnimationTool(const InstallDirs& dirs, InstallDirectory& door);
