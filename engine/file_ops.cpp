@@ -123,6 +123,17 @@ bool IdentifyFile(HANDLE file, FileIdentity& out) {
   return true;
 }
 
+bool IdentifyFileOn(HANDLE file, DWORD volume, FileIdentity& out) {
+  ULONGLONG index = 0;
+  LARGE_INTEGER size = {};
+  if (!nt::FileIndex(file, index) || !GetFileSizeEx(file, &size)) return false;
+  out.volume = volume;
+  out.indexHigh = static_cast<DWORD>(index >> 32);
+  out.indexLow = static_cast<DWORD>(index);
+  out.size = static_cast<ULONGLONG>(size.QuadPart);
+  return true;
+}
+
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
   return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow &&
          a.size == b.size;
@@ -146,14 +157,16 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
   return WriteResourceInto(file, id, type, written);
 }
 
-bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written) {
+bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written,
+                       const DWORD* volume) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
   // A payload file stored without resource is an empty file.
   HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   const DWORD size = found ? SizeofResource(nullptr, found) : 0;
   bool ok = (!found || bytes) && (!found || WriteImageBytes(file, bytes, size)) &&
-            (!written || IdentifyFile(file, *written));
+            (!written || (volume ? IdentifyFileOn(file, *volume, *written)
+                                 : IdentifyFile(file, *written)));
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   if (!ok) {
     // A cut file is no payload file: a registry value or link that names it
@@ -273,11 +286,12 @@ bool IsEntryItself(HANDLE handle, const wchar_t* path) {
          SamePlace(final, expected);
 }
 
-bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
-  BY_HANDLE_FILE_INFORMATION info = {};
+namespace {
+
+// The entry's handle leads where `folder`'s listing of `name` says it stands.
+bool AtItsPlaceBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
   PathW final, expected, listed;
-  if (!GetFileInformationByHandle(entry, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      !HandleFinalPath(entry, final) || !HandleFinalPath(folder, expected) ||
+  if (!HandleFinalPath(entry, final) || !HandleFinalPath(folder, expected) ||
       !(expected.last() == L'\\' || expected.append(L'\\')))
     return false;
   PathW entryPath;
@@ -287,6 +301,27 @@ bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
     return false;
   expected.truncate(folderLength);
   return expected.append(listed) && SamePlace(final, expected);
+}
+
+// Whether the open entry is a link itself: its attributes alone (GetFileInformationByHandle
+// would ask the volume too, as dear as writing a small file).
+bool IsReparsePointHandle(HANDLE entry, bool& link) {
+  FILE_BASIC_INFO basic = {};
+  if (!GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof(basic))) return false;
+  link = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return true;
+}
+
+}  // namespace
+
+bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
+  bool link = true;
+  return IsReparsePointHandle(entry, link) && !link && AtItsPlaceBelow(entry, folder, name);
+}
+
+bool IsLinkBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
+  bool link = false;
+  return IsReparsePointHandle(entry, link) && link && AtItsPlaceBelow(entry, folder, name);
 }
 
 HANDLE OpenFolderChain(HANDLE root, const wchar_t* path, size_t start, size_t end, bool make,
@@ -413,9 +448,9 @@ void DeleteDirectoryTree(const wchar_t* path) { DeleteTree(path); }
 namespace {
 
 // Walks the existing folders of path after its first `start` characters. True
-// when none of them is (or, with removeLinks, stays) a link or cannot be looked
-// at; the walk ends at the first folder that does not exist yet.
-bool NoLinkBelow(const wchar_t* path, size_t start, bool removeLinks) {
+// when none of them is a link or cannot be looked at; the walk ends at the first
+// folder that does not exist yet.
+bool NoLinkBelow(const wchar_t* path, size_t start) {
   for (size_t k = start; path[k]; ++k) {
     if ((path[k] != L'/' && path[k] != L'\\') || k <= start) continue;
     PathW prefix;
@@ -424,9 +459,7 @@ bool NoLinkBelow(const wchar_t* path, size_t start, bool removeLinks) {
       case EntryKind::kMissing: return true;
       case EntryKind::kPlain: break;
       case EntryKind::kUnknown: return false;
-      case EntryKind::kLink:
-        if (!removeLinks || !DeleteEntry(prefix.c_str())) return false;
-        break;
+      case EntryKind::kLink: return false;
     }
   }
   return true;
@@ -434,6 +467,4 @@ bool NoLinkBelow(const wchar_t* path, size_t start, bool removeLinks) {
 
 }  // namespace
 
-bool ReplaceLinksBelow(const wchar_t* path, size_t start) { return NoLinkBelow(path, start, true); }
-
-bool CrossesLinkBelow(const wchar_t* path, size_t start) { return !NoLinkBelow(path, start, false); }
+bool CrossesLinkBelow(const wchar_t* path, size_t start) { return !NoLinkBelow(path, start); }

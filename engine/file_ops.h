@@ -13,6 +13,10 @@ struct FileIdentity {
   ULONGLONG size;
 };
 bool IdentifyFile(HANDLE file, FileIdentity& out);
+// As IdentifyFile for a file just made below a folder on `volume` (a file lies on
+// its folder's volume): its index and size asked of the handle, the volume given. A
+// volume query costs as much as writing a small file (Wine asks its server).
+bool IdentifyFileOn(HANDLE file, DWORD volume, FileIdentity& out);
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
 
 // Writes resource id of the given type from the installer's own module to path
@@ -24,8 +28,11 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
                          FileIdentity* written);
 
 // As WriteResourceToFile, into `file`, a new file opened for writing with DELETE
-// access, which it closes (deleting it when it could not be written whole).
-bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written);
+// access, which it closes (deleting it when it could not be written whole). With
+// `volume` (the volume of the folder the file was made in), `written` is had by
+// IdentifyFileOn.
+bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written,
+                       const DWORD* volume = nullptr);
 
 // The file at path is the one `expected` names: the same volume, index and size.
 // The last part of path is not followed when it is a link.
@@ -40,6 +47,13 @@ HANDLE CreateNewFile(const wchar_t* path);
 // component) without following a link at its last part, is that folder's own
 // entry: not a link, and where the folder says it is.
 bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name);
+
+// The handle `entry`, opened below `folder` as `name` without following a link at
+// its last part, is a link itself (a junction, symbolic link or mount point) that
+// stands where the folder says: deleting through it removes the link, never what it
+// leads to. A link a system followed anyway (Wine 8 answers with its target's
+// place) is not.
+bool IsLinkBelow(HANDLE entry, HANDLE folder, const wchar_t* name);
 
 // The folders a walk below an open folder made (OpenFolderChain), in the order made
 // (deepest last): each by the length of the path that names it, and its identity.
@@ -92,12 +106,6 @@ EntryKind InspectEntry(const wchar_t* path);
 // points to: the deletion goes through a handle whose real path is checked to
 // be path's own. False (GetLastError() tells why) when nothing was deleted.
 bool DeleteEntry(const wchar_t* path);
-
-// Every existing folder of path after its first `start` characters (the install
-// directory) that is a link is removed, so that what is written there lands in
-// the install directory and not where the link points. False when a link could
-// not be removed.
-bool ReplaceLinksBelow(const wchar_t* path, size_t start);
 
 // True when one of the folders of path after its first `start` characters is a
 // link.

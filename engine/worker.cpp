@@ -112,6 +112,7 @@ class FileBelowMaker final : public PayloadFileMaker {
   FileBelowMaker(InstallDirectory& door, HANDLE folder, const wchar_t* name, const wchar_t* path)
       : door_(door), folder_(folder), name_(name), path_(path) {}
   HANDLE Make() override { return door_.NewFile(folder_, name_, path_, created_); }
+  bool Volume(DWORD& volume) const override { return door_.Volume(volume); }
   bool created() const { return created_; }
 
  private:

@@ -6,6 +6,7 @@
 #include "engine/file_calls.h"
 #include "engine/install_dir/directory_pins.h"
 #include "engine/install_dir/path_logic.h"
+#include "engine/install_log.h"
 #include "engine/nt_calls.h"
 #include "engine/programs/held_file.h"
 
@@ -395,6 +396,14 @@ void InstallDirectory::RecordMade(const PathW (&missing)[16], int count) {
   }
 }
 
+// Records the folder path[0, end) this run just made, through its handle.
+void InstallDirectory::RecordMade(const PathW& path, size_t end, HANDLE folder) {
+  // Made below the held directory's own folders: on its volume.
+  if (made.count < MadeFolders::kCapacity && made.path[made.count].assign(path.c_str(), end) &&
+      IdentifyFileOn(folder, place_.volume(), made.identity[made.count]))
+    ++made.count;
+}
+
 void InstallDirectory::RemoveEntry(const PathW& path, bool tree) {
   // The entry's folders, from the held directory down, each opened below its
   // parent and found to be its own, then the entry below its folder's handle.
@@ -414,19 +423,102 @@ void InstallDirectory::RemoveEntry(const PathW& path, bool tree) {
   CloseHandle(folder);
 }
 
-// The folder path[0, folderEnd) opened from the deepest folder kept open that is
-// one of its folders (the held directory when none is).
-HANDLE InstallDirectory::OpenBelowDirectory(const PathW& path, size_t folderEnd) {
+// The link standing at `name` in the open folder `folder`, in the place of a folder
+// of the payload, removed itself through a handle opened below the folder without
+// following it, the directory asked at the last moment. kStays: something stands
+// there that is no plain entry of the folder and cannot be removed so (Wine 8
+// follows a link and answers with its target: it stays); kNone: what stands there
+// is a plain entry (a file where the folder belongs) or nothing.
+InstallDirectory::LinkAt InstallDirectory::RemoveLinkBelow(HANDLE folder, const wchar_t* name) {
+  HANDLE entry = fileio::OpenBelow(folder, name, FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
+                                   nt::kLinkItself, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? LinkAt::kNone
+                                                                          : LinkAt::kStays;
+  }
+  const bool plain = IsEntryBelow(entry, folder, name);
+  CloseHandle(entry);
+  if (plain) return LinkAt::kNone;
+  entry = fileio::OpenBelow(folder, name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
+                            nt::kLinkItself, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return LinkAt::kStays;
+  bool removed = false;
+  if (IsLinkBelow(entry, folder, name)) {
+    fileio::Checkpoint(fileio::Point::kDeleteChecked);
+    removed = place_.DeleteOpened(entry);
+  }
+  CloseHandle(entry);  // the link goes now
+  return removed ? LinkAt::kRemoved : LinkAt::kStays;
+}
+
+// path[start, end) made below the open folder `from` (which path[0, start) names) one
+// folder at a time, each made or opened below its parent's handle without following
+// a link and found to be its parent's own entry; a link standing at a folder's name
+// is removed itself and the folder made in its place. The folders made are recorded
+// for taking back; one that cannot be made is told to install.log (its path, the
+// error). INVALID_HANDLE_VALUE with ERROR_CANT_ACCESS_FILE when a link stays in a
+// folder's place, ERROR_PATH_NOT_FOUND when a folder is not there and cannot be made
+// (a file in its place); `from` stays open.
+HANDLE InstallDirectory::MakeBelow(HANDLE from, const PathW& path, size_t start, size_t end) {
+  HANDLE current = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), from, GetCurrentProcess(), &current, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  size_t at = start;
+  for (size_t k = start; k < end; ++k) {
+    if (path[k] != L'/' && path[k] != L'\\') continue;
+    if (k == at) {
+      ++at;
+      continue;
+    }
+    PathW name;
+    HANDLE next = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    for (int attempt = 0; attempt < 2 && name.assign(path.c_str() + at, k - at); ++attempt) {
+      bool created = false;
+      next = fileio::OpenBelow(current, name.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE |
+                               FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpenOrCreate,
+                               nt::kDirectory | nt::kLinkItself, &created);
+      error = next == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+      if (next != INVALID_HANDLE_VALUE && IsEntryBelow(next, current, name.c_str())) {
+        if (created) RecordMade(path, k, next);
+        break;
+      }
+      if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
+      next = INVALID_HANDLE_VALUE;
+      const LinkAt link = RemoveLinkBelow(current, name.c_str());
+      if (link == LinkAt::kRemoved) continue;  // a folder made in its place
+      if (link == LinkAt::kStays) error = ERROR_CANT_ACCESS_FILE;
+      break;
+    }
+    CloseHandle(current);
+    if (next == INVALID_HANDLE_VALUE) {
+      PathW folder;
+      if (error != ERROR_CANT_ACCESS_FILE && folder.assign(path.c_str(), k))
+        AppendInstallLog(folder.c_str(), static_cast<long>(error));
+      SetLastError(error == ERROR_CANT_ACCESS_FILE ? error : ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    current = next;
+    at = k + 1;
+  }
+  return current;
+}
+
+// The deepest folder kept open that is one of the folders of path[0, folderEnd), and
+// in `length` how much of path names it; the held directory when none is.
+HANDLE InstallDirectory::KeptAbove(const PathW& path, size_t folderEnd, size_t& length) const {
   HANDLE from = place_.handle();
-  size_t start = base_;
+  length = base_;
   for (int i = 0; i < keptCount_; ++i) {
     const size_t n = keptPath_[i].length();
-    if (n > start && n < folderEnd && std::wcsncmp(keptPath_[i].c_str(), path.c_str(), n) == 0) {
+    if (n > length && n < folderEnd && std::wcsncmp(keptPath_[i].c_str(), path.c_str(), n) == 0) {
       from = kept_[i];
-      start = n;
+      length = n;
     }
   }
-  return WalkDown(from, path, start, folderEnd);
+  return from;
 }
 
 HANDLE InstallDirectory::PayloadFolder(const PathW& path, size_t folderEnd, DWORD& error) {
@@ -436,23 +528,42 @@ HANDLE InstallDirectory::PayloadFolder(const PathW& path, size_t folderEnd, DWOR
         std::wcsncmp(keptPath_[i].c_str(), path.c_str(), folderEnd) == 0)
       return kept_[i];
   error = ERROR_CANT_ACCESS_FILE;
-  // The directory no longer the judged one: nothing is made by name below it.
-  if (!place_.Still()) return INVALID_HANDLE_VALUE;
-  // A link standing where a payload folder belongs would send the files elsewhere:
-  // it is removed and a real folder created in its place; one that cannot be
-  // removed keeps the folder's files out.
-  const bool safe = ReplaceLinksBelow(path.c_str(), base_);
-  PathW missing[16];
-  const int missingCount = MissingFolders(path, RootLength(path.c_str()), folderEnd, missing);
-  const bool made = safe && CreateDirectoryChain(path.c_str());
-  // The directory itself is held and pinned as soon as it exists (the first file's
-  // folders make it when it could not be made before).
-  if (!place_.held()) HoldFromPins(false);
+  // The directory no longer the judged one: nothing more is made below it (what is
+  // made below its handle lands in the directory held, asked once the folder is
+  // open).
+  if (place_.changed()) return INVALID_HANDLE_VALUE;
+  if (!place_.held()) {
+    // The directory could not be made when it was judged: the first file's folders
+    // make it, by its path (it and the folders above it are pinned, not below the
+    // hold; a failure is told to install.log), and it is held as itself at once.
+    PathW dir;
+    if (dir.assign(path.c_str(), base_)) {
+      PathW missing[16];
+      const int missingCount = MissingFolders(dir, RootLength(dir.c_str()), base_, missing);
+      if (!CreateDirectoryChain(dir.c_str())) {
+        // Told to install.log; the directory is then not held, and no file is made.
+      }
+      HoldFromPins(false);
+      RecordMade(missing, missingCount);
+    }
+  }
   pins_.Pin(dirs_.wide.c_str());
-  RecordMade(missing, missingCount);
+  bool made = false;
+  if (place_.held()) {
+    size_t start = 0;
+    HANDLE from = KeptAbove(path, folderEnd, start);
+    HANDLE chain = MakeBelow(from, path, start, folderEnd);
+    made = chain != INVALID_HANDLE_VALUE;
+    if (made) CloseHandle(chain);
+    else error = GetLastError();
+  }
   fileio::Checkpoint(fileio::Point::kPayloadFolderMade);
-  if (!safe || !place_.held()) return INVALID_HANDLE_VALUE;
-  HANDLE folder = OpenBelowDirectory(path, folderEnd);
+  if (!made) return INVALID_HANDLE_VALUE;
+  // Opened for its files and proved once more: a folder swapped for a link since it
+  // was made holds nothing.
+  size_t start = 0;
+  HANDLE from = KeptAbove(path, folderEnd, start);
+  HANDLE folder = WalkDown(from, path, start, folderEnd);
   if (folder == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     return folder;
@@ -462,12 +573,11 @@ HANDLE InstallDirectory::PayloadFolder(const PathW& path, size_t folderEnd, DWOR
     CloseHandle(folder);
     return INVALID_HANDLE_VALUE;
   }
-  // Kept (and closed) by the door; a folder whose chain was not made whole is
-  // asked again for the next file, as for the first.
+  // Kept (and closed) by the door.
   const int slot = keptCount_ < kKeptFolders ? keptCount_++ : keptNext_;
   if (kept_[slot] != INVALID_HANDLE_VALUE) CloseHandle(kept_[slot]);
   kept_[slot] = folder;
-  if (!made || !keptPath_[slot].assign(path.c_str(), folderEnd)) keptPath_[slot].clear();
+  if (!keptPath_[slot].assign(path.c_str(), folderEnd)) keptPath_[slot].clear();
   keptNext_ = (slot + 1) % kKeptFolders;
   return folder;
 }

@@ -80,6 +80,8 @@ class JudgedDir final {
   bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
   bool changed() const { return changed_; }
   HANDLE handle() const { return handle_; }
+  // The held folder's volume (what GetFileInformationByHandle calls it).
+  DWORD volume() const { return identity_.volume; }
 
  private:
   bool Take(HANDLE handle);
@@ -115,6 +117,12 @@ class InstallDirectory final {
   bool Still() { return place_.Still(); }
   bool changed() const { return place_.changed(); }
   bool held() const { return place_.held(); }
+  // The directory's volume, which every file made below it lies on; false while
+  // nothing is held.
+  bool Volume(DWORD& volume) const {
+    volume = place_.volume();
+    return place_.held();
+  }
 
   // The removal list's entry at path (below the directory; a folder when `tree`):
   // its folders opened below the held directory, each its parent's own (a folder
@@ -123,10 +131,11 @@ class InstallDirectory final {
   void RemoveEntry(const PathW& path, bool tree);
 
   // The payload folder path[0, folderEnd) (a payload file's path up to its last
-  // separator), made and held: the directory asked first; a link standing where a
-  // folder of it belongs removed and a real folder made in its place, the folders
-  // made recorded for taking back, then each opened below its parent's handle and
-  // found its parent's own. The handle stays the door's (the last folders are kept
+  // separator), made and held: the directory asked first; each folder made or opened
+  // below its parent's handle and found its parent's own, a link standing where one
+  // belongs removed itself through its parent's handle and a real folder made in
+  // its place, the folders made recorded for taking back; then opened for its files
+  // and proved once more. The handle stays the door's (the last folders are kept
   // open: a folder proved once is not proved again for its next file) until
   // CloseFolders. INVALID_HANDLE_VALUE, `error` telling why, when it cannot be had.
   HANDLE PayloadFolder(const PathW& path, size_t folderEnd, DWORD& error);
@@ -176,9 +185,14 @@ class InstallDirectory final {
  private:
   static constexpr int kKeptFolders = 8;
 
+  enum class LinkAt { kNone, kRemoved, kStays };
+
   void HoldFromPins(bool make);
   void RecordMade(const PathW (&missing)[16], int count);
-  HANDLE OpenBelowDirectory(const PathW& path, size_t folderEnd);
+  void RecordMade(const PathW& path, size_t end, HANDLE folder);
+  LinkAt RemoveLinkBelow(HANDLE folder, const wchar_t* name);
+  HANDLE MakeBelow(HANDLE from, const PathW& path, size_t start, size_t end);
+  HANDLE KeptAbove(const PathW& path, size_t folderEnd, size_t& length) const;
 
   const InstallDirs& dirs_;
   DirectoryPins& pins_;
