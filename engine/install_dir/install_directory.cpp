@@ -152,8 +152,7 @@ HANDLE JudgedDir::ReplaceBelow(HANDLE folder, const wchar_t* name, HANDLE old) {
   return file;
 }
 
-HANDLE JudgedDir::CreateFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* path,
-                                  bool& created) {
+HANDLE JudgedDir::CreateFileBelow(HANDLE folder, const wchar_t* name, bool& created) {
   created = false;
   HANDLE file = CreateOnlyBelow(folder, name);
   if (file != INVALID_HANDLE_VALUE) {
@@ -163,6 +162,7 @@ HANDLE JudgedDir::CreateFileBelow(HANDLE folder, const wchar_t* name, const wcha
   if (!NameTaken(GetLastError())) return INVALID_HANDLE_VALUE;
   HANDLE old = fileio::OpenBelow(folder, name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
                                  nt::kLinkItself, nullptr);
+  const DWORD openError = old == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   if (old != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION info = {};
     // A read-only file is kept as it is: whoever made it so did not want it replaced.
@@ -178,13 +178,66 @@ HANDLE JudgedDir::CreateFileBelow(HANDLE folder, const wchar_t* name, const wcha
     }
     CloseHandle(old);
   }
-  // A link, a folder, a read-only file or one held without sharing its deletion:
-  // handled as by its path, once the folder is found still the judged one.
+  // A link, a folder, a read-only file or one held without sharing its deletion,
+  // once the folder is found still the judged one. A second installer writing the
+  // same folder can put its file there between the removal and the creation: one
+  // more try, then the refusal stands.
   if (!Still()) {
     SetLastError(ERROR_CANT_ACCESS_FILE);
     return INVALID_HANDLE_VALUE;
   }
-  return CreateNewFile(path);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD error = ClearBelow(folder, name, openError);
+    if (error != ERROR_SUCCESS) {
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    file = CreateOnlyBelow(folder, name);
+    if (file != INVALID_HANDLE_VALUE || !NameTaken(GetLastError())) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// What stands at `name` in `folder` where a new file belongs, when it is no plain
+// file that could be renamed aside: a link itself is removed through a handle
+// opened below the folder without following it (this folder asked at the last
+// moment); a folder (somebody's) and a read-only file (whoever made it so did not
+// want it replaced) are kept, ERROR_ACCESS_DENIED; an entry reached elsewhere (a
+// link the system followed: Wine 8) is left alone, ERROR_CANT_ACCESS_FILE; a plain
+// file held without sharing its deletion keeps `heldError`. ERROR_SUCCESS when
+// nothing stands there any more.
+DWORD JudgedDir::ClearBelow(HANDLE folder, const wchar_t* name, DWORD heldError) {
+  HANDLE entry = fileio::OpenBelow(folder, name, FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
+                                   nt::kLinkItself, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : error;
+  }
+  FILE_BASIC_INFO basic = {};
+  DWORD error = ERROR_SUCCESS;
+  if (!GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof(basic))) {
+    error = GetLastError();
+  } else if (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    CloseHandle(entry);
+    entry = fileio::OpenBelow(folder, name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
+                              nt::kLinkItself, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return ERROR_CANT_ACCESS_FILE;
+    error = ERROR_CANT_ACCESS_FILE;
+    if (IsLinkBelow(entry, folder, name)) {
+      fileio::Checkpoint(fileio::Point::kDeleteChecked);
+      if (DeleteOpened(entry)) error = ERROR_SUCCESS;
+    }
+  } else if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (!IsEntryBelow(entry, folder, name)) {
+    error = ERROR_CANT_ACCESS_FILE;
+  } else if (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) {
+    error = ERROR_ACCESS_DENIED;
+  } else {
+    error = heldError != ERROR_SUCCESS ? heldError : ERROR_SHARING_VIOLATION;
+  }
+  CloseHandle(entry);  // a link set to go goes now
+  return error;
 }
 
 bool JudgedDir::DeleteOpened(HANDLE entry) {
@@ -596,7 +649,7 @@ HANDLE InstallDirectory::NewFile(HANDLE folder, const wchar_t* name, const wchar
                                  bool& created) {
   created = false;
   if (!place_.held()) return CreateNewFile(path);
-  return place_.CreateFileBelow(folder ? folder : place_.handle(), name, path, created);
+  return place_.CreateFileBelow(folder ? folder : place_.handle(), name, created);
 }
 
 bool InstallDirectory::HoldFolder(JudgedDir& folder, const PathW& path, size_t start) {

@@ -50,17 +50,18 @@ class JudgedDir final {
   // there is nothing that could have changed. Once no, always no.
   bool Still();
 
-  // A new file `name` in the open folder `folder` (this one or one below it; path:
-  // the same file by its full path, for a link in the way), created below the
-  // folder's handle: wherever the folder's path leads meanwhile, the file is made
-  // in the folder that was opened. A plain file in the way is renamed aside through
+  // A new file `name` in the open folder `folder` (this one or one below it),
+  // created below the folder's handle: wherever the folder's path leads meanwhile,
+  // the file is made in the folder that was opened. A plain file in the way is renamed aside through
   // its own handle (this folder asked at the last moment), the new file created,
   // the old one deleted through that handle (one in use stays aside: the install's
-  // sweep, InstallDirectory::RemoveAsideOf); a link, a folder or a read-only file
-  // in the way is dealt with as CreateNewFile does, once the folder answered.
+  // sweep, InstallDirectory::RemoveAsideOf); once the folder answered, a link in the
+  // way is removed itself below the folder's handle, a folder or a read-only file
+  // kept (ERROR_ACCESS_DENIED), an entry the system reached through a link left
+  // alone (ERROR_CANT_ACCESS_FILE), nothing ever by its path.
   // `created` tells whether nothing stood there before (the run may take such a
   // file back).
-  HANDLE CreateFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, bool& created);
+  HANDLE CreateFileBelow(HANDLE folder, const wchar_t* name, bool& created);
 
   // The entry `name` (one component) of the open folder `folder` deleted; with
   // `tree`, a folder with everything below it. Each entry is opened below its
@@ -88,6 +89,7 @@ class JudgedDir final {
   void DeleteEntryBelow(HANDLE folder, const wchar_t* name, bool tree, int depth);
   void DeleteChildren(HANDLE dir, int depth);
   HANDLE ReplaceBelow(HANDLE folder, const wchar_t* name, HANDLE old);
+  DWORD ClearBelow(HANDLE folder, const wchar_t* name, DWORD heldError);
 
   PathW path_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;

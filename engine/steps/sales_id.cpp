@@ -103,7 +103,7 @@ bool WriteSalesIdentifier(const wchar_t* dir, InstallDirectory& door) {
   }
   // A new file below the held folder, never written through a link at its name.
   bool created = false;
-  HANDLE file = folder.CreateFileBelow(folder.handle(), L"subSalesID.txt", output.c_str(), created);
+  HANDLE file = folder.CreateFileBelow(folder.handle(), L"subSalesID.txt", created);
   if (file == INVALID_HANDLE_VALUE) {
     InstallLog().Write(LogLine::kSalesIdNotWritten, output.c_str());
     return false;

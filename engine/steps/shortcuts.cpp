@@ -174,7 +174,7 @@ void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath, size_t root
     HANDLE file = INVALID_HANDLE_VALUE;
     if (bytes && HoldLinkFolder(linkPath, rootLength, held, name)) {
       fileio::Checkpoint(fileio::Point::kLinkFolderHeld);
-      file = held.CreateFileBelow(held.handle(), name, linkPath, created);
+      file = held.CreateFileBelow(held.handle(), name, created);
     }
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
