@@ -111,91 +111,7 @@ namespace {
 
 constexpr DWORD kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE CreateOnlyBelow(HANDLE folder, const wchar_t* name) {
-  return fileio::OpenBelow(folder, name, GENERIC_WRITE | DELETE, 0, nt::kCreate,
-                           nt::kNotDirectory | nt::kLinkItself, nullptr);
-}
-
-bool NameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
-
-// The plain file `old` of `folder`, standing at `name`, renamed aside through its
-// own handle, the new file made below the folder, the old one then deleted
-// through that same handle (one still in use stays for the install's sweep of the
-// aside names); the old file goes back to its name when the new one cannot be made.
-HANDLE ReplaceBelow(HANDLE folder, const wchar_t* name, HANDLE old, PlaceGuard& guard) {
-  PathW aside;
-  fileio::Checkpoint(fileio::Point::kReplaceChecked);
-  bool renamed = false;
-  for (unsigned n = GetTickCount() & 0xFFFF, tries = 0; tries < 8 && !renamed; ++n, ++tries) {
-    wchar_t suffix[16];  // ".dvold" and at most five digits
-    _snwprintf(suffix, 15, L"%ls%u", kAsideSuffix, n & 0xFFFF);
-    suffix[15] = 0;
-    if (!aside.assign(name) || !aside.append(suffix)) return INVALID_HANDLE_VALUE;
-    // Where a system renames by the name the handle was opened with (Wine), a
-    // folder above replaced since would send the rename elsewhere: asked at the
-    // last moment.
-    if (!guard.Still()) {
-      SetLastError(ERROR_CANT_ACCESS_FILE);
-      return INVALID_HANDLE_VALUE;
-    }
-    renamed = fileio::RenameBelow(old, folder, aside.c_str());
-    if (!renamed && !NameTaken(GetLastError())) return INVALID_HANDLE_VALUE;
-  }
-  if (!renamed) return INVALID_HANDLE_VALUE;
-  fileio::Checkpoint(fileio::Point::kReplaceAside);
-  HANDLE file = CreateOnlyBelow(folder, name);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (!fileio::RenameBelow(old, folder, name)) {
-      // The old file keeps its aside name; the failure to write is what is told.
-    }
-    SetLastError(error);
-    return file;
-  }
-  if (!fileio::DeleteOnClose(old)) {
-    // In use (a running program, a mapped library): never scheduled for deletion at
-    // restart, which would go by name, as SYSTEM, through folders a user may have
-    // replaced by then; the install's sweep takes it when it is free.
-  }
-  return file;
-}
-
 }  // namespace
-
-HANDLE CreateNewFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, PlaceGuard& guard,
-                          bool& created) {
-  created = false;
-  HANDLE file = CreateOnlyBelow(folder, name);
-  if (file != INVALID_HANDLE_VALUE) {
-    created = true;
-    return file;
-  }
-  if (!NameTaken(GetLastError())) return INVALID_HANDLE_VALUE;
-  HANDLE old = fileio::OpenBelow(folder, name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
-                                 nt::kLinkItself, nullptr);
-  if (old != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION info = {};
-    // A read-only file is kept as it is: whoever made it so did not want it replaced.
-    const bool plain = GetFileInformationByHandle(old, &info) &&
-                       !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) &&
-                       IsEntryBelow(old, folder, name);
-    if (plain) {
-      file = ReplaceBelow(folder, name, old, guard);
-      const DWORD error = GetLastError();
-      CloseHandle(old);
-      SetLastError(error);
-      return file;
-    }
-    CloseHandle(old);
-  }
-  // A link, a folder, a read-only file or one held without sharing its deletion:
-  // handled as by its path, once the folder is found still the judged one.
-  if (!guard.Still()) {
-    SetLastError(ERROR_CANT_ACCESS_FILE);
-    return INVALID_HANDLE_VALUE;
-  }
-  return CreateNewFile(path);
-}
 
 bool IdentifyFile(HANDLE file, FileIdentity& out) {
   BY_HANDLE_FILE_INFORMATION info = {};
@@ -204,6 +120,17 @@ bool IdentifyFile(HANDLE file, FileIdentity& out) {
   out.indexHigh = info.nFileIndexHigh;
   out.indexLow = info.nFileIndexLow;
   out.size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
+}
+
+bool IdentifyFileOn(HANDLE file, DWORD volume, FileIdentity& out) {
+  ULONGLONG index = 0;
+  LARGE_INTEGER size = {};
+  if (!nt::FileIndex(file, index) || !GetFileSizeEx(file, &size)) return false;
+  out.volume = volume;
+  out.indexHigh = static_cast<DWORD>(index >> 32);
+  out.indexLow = static_cast<DWORD>(index);
+  out.size = static_cast<ULONGLONG>(size.QuadPart);
   return true;
 }
 
@@ -230,14 +157,16 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
   return WriteResourceInto(file, id, type, written);
 }
 
-bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written) {
+bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written,
+                       const DWORD* volume) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
   // A payload file stored without resource is an empty file.
   HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
   const DWORD size = found ? SizeofResource(nullptr, found) : 0;
   bool ok = (!found || bytes) && (!found || WriteImageBytes(file, bytes, size)) &&
-            (!written || IdentifyFile(file, *written));
+            (!written || (volume ? IdentifyFileOn(file, *volume, *written)
+                                 : IdentifyFile(file, *written)));
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   if (!ok) {
     // A cut file is no payload file: a registry value or link that names it
@@ -357,11 +286,12 @@ bool IsEntryItself(HANDLE handle, const wchar_t* path) {
          SamePlace(final, expected);
 }
 
-bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
-  BY_HANDLE_FILE_INFORMATION info = {};
+namespace {
+
+// The entry's handle leads where `folder`'s listing of `name` says it stands.
+bool AtItsPlaceBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
   PathW final, expected, listed;
-  if (!GetFileInformationByHandle(entry, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      !HandleFinalPath(entry, final) || !HandleFinalPath(folder, expected) ||
+  if (!HandleFinalPath(entry, final) || !HandleFinalPath(folder, expected) ||
       !(expected.last() == L'\\' || expected.append(L'\\')))
     return false;
   PathW entryPath;
@@ -371,6 +301,27 @@ bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
     return false;
   expected.truncate(folderLength);
   return expected.append(listed) && SamePlace(final, expected);
+}
+
+// Whether the open entry is a link itself: its attributes alone (GetFileInformationByHandle
+// would ask the volume too, as dear as writing a small file).
+bool IsReparsePointHandle(HANDLE entry, bool& link) {
+  FILE_BASIC_INFO basic = {};
+  if (!GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof(basic))) return false;
+  link = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return true;
+}
+
+}  // namespace
+
+bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
+  bool link = true;
+  return IsReparsePointHandle(entry, link) && !link && AtItsPlaceBelow(entry, folder, name);
+}
+
+bool IsLinkBelow(HANDLE entry, HANDLE folder, const wchar_t* name) {
+  bool link = false;
+  return IsReparsePointHandle(entry, link) && link && AtItsPlaceBelow(entry, folder, name);
 }
 
 HANDLE OpenFolderChain(HANDLE root, const wchar_t* path, size_t start, size_t end, bool make,
@@ -429,29 +380,17 @@ EntryKind InspectEntry(const wchar_t* path) {
 
 namespace {
 
-bool DeleteEntryAsking(const wchar_t* path, PlaceGuard* guard) {
+// Deleting through a handle that reached another file (a link followed) would
+// delete that file: refused.
+bool DeleteEntryItself(const wchar_t* path) {
   HANDLE handle = OpenEntryItself(path, DELETE | FILE_READ_ATTRIBUTES);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  // Deleting through a handle that reached another file (a link followed)
-  // would delete that file: refused.
   bool deleted = false;
   DWORD error = ERROR_CANT_ACCESS_FILE;
   if (IsEntryItself(handle, path)) {
     fileio::Checkpoint(fileio::Point::kDeleteChecked);
     deleted = fileio::DeleteOnClose(handle);
     error = deleted ? ERROR_SUCCESS : GetLastError();
-    // The entry goes when the handle closes. Where a system deletes by the name
-    // the handle was opened with (Wine), a folder above it replaced since would
-    // send the delete elsewhere: asked once more, at the last moment.
-    if (deleted && guard && !guard->Still()) {
-      FILE_DISPOSITION_INFO keep = {FALSE};
-      if (!fileio::SetInformation(handle, FileDispositionInfo, &keep, sizeof(keep))) {
-        // Taking the delete back fails only for a handle without DELETE access,
-        // which this one has.
-      }
-      deleted = false;
-      error = ERROR_CANT_ACCESS_FILE;
-    }
   }
   CloseHandle(handle);
   SetLastError(error);
@@ -460,89 +399,16 @@ bool DeleteEntryAsking(const wchar_t* path, PlaceGuard* guard) {
 
 }  // namespace
 
-namespace {
-
-constexpr int kMaxTreeDepth = 32;
-
-// The delete of the open entry, set and asked about once more at the last moment.
-void DeleteOpened(HANDLE entry, PlaceGuard& guard) {
-  fileio::Checkpoint(fileio::Point::kDeleteChecked);
-  if (fileio::DeleteOnClose(entry) && !guard.Still()) {
-    FILE_DISPOSITION_INFO keep = {FALSE};
-    if (!fileio::SetInformation(entry, FileDispositionInfo, &keep, sizeof(keep))) {
-      // Taking the delete back fails only for a handle without DELETE access,
-      // which this one has.
-    }
-  }
-}
-
-void DeleteEntryBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard, int depth);
-
-// Everything below the open folder `dir`, listed through its handle.
-void DeleteChildren(HANDLE dir, PlaceGuard& guard, int depth) {
-  alignas(8) unsigned char listing[4096];
-  bool restart = true;
-  while (guard.Still() &&
-         GetFileInformationByHandleEx(dir, restart ? FileIdBothDirectoryRestartInfo
-                                                   : FileIdBothDirectoryInfo,
-                                      listing, sizeof(listing))) {
-    restart = false;
-    size_t at = 0;
-    for (;;) {
-      const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing + at);
-      FixedWStr<256> name;
-      const size_t length = record->FileNameLength / sizeof(wchar_t);
-      const bool dots = (length == 1 && record->FileName[0] == L'.') ||
-                        (length == 2 && record->FileName[0] == L'.' && record->FileName[1] == L'.');
-      // A name that does not fit is left alone (and so is its folder).
-      if (!dots && name.assign(record->FileName, length))
-        DeleteEntryBelow(dir, name.c_str(), true, guard, depth);
-      if (record->NextEntryOffset == 0 || !guard.Still()) break;
-      at += record->NextEntryOffset;
-      if (at >= sizeof(listing)) break;
-    }
-  }
-}
-
-void DeleteEntryBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard, int depth) {
-  if (!guard.Still()) return;
-  HANDLE entry = fileio::OpenBelow(folder, name, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                   kAllSharing, nt::kOpen, nt::kLinkItself, nullptr);
-  if (entry == INVALID_HANDLE_VALUE) return;
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (GetFileInformationByHandle(entry, &info)) {
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      // The link itself, opened without following it: removed, never descended.
-      DeleteOpened(entry, guard);
-    } else if (IsEntryBelow(entry, folder, name)) {
-      if (tree && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && depth < kMaxTreeDepth)
-        DeleteChildren(entry, guard, depth + 1);
-      DeleteOpened(entry, guard);  // a folder that still holds something stays
-    }
-    // Otherwise reached elsewhere (a link the system followed): left alone.
-  }
-  CloseHandle(entry);
-}
-
-}  // namespace
-
-void DeleteBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard) {
-  DeleteEntryBelow(folder, name, tree, guard, 0);
-}
-
-bool DeleteEntry(const wchar_t* path) { return DeleteEntryAsking(path, nullptr); }
-
-bool DeleteEntry(const wchar_t* path, PlaceGuard& guard) { return DeleteEntryAsking(path, &guard); }
+bool DeleteEntry(const wchar_t* path) { return DeleteEntryItself(path); }
 
 namespace {
 
-void DeleteTree(const wchar_t* path, PlaceGuard* guard) {
+void DeleteTree(const wchar_t* path) {
   // Never descend through a link: what it points to lies outside the tree. The
   // link itself is removed where the system can remove it without touching
   // its target.
-  if (guard && !guard->Still()) return;
   if (InspectEntry(path) != EntryKind::kPlain) {
-    DeleteEntryAsking(path, guard);
+    DeleteEntryItself(path);
     return;
   }
   PathW base;
@@ -561,10 +427,10 @@ void DeleteTree(const wchar_t* path, PlaceGuard* guard) {
         if (!child.assign(base) || !child.append(name)) continue;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
             !IsReparsePoint(entry.dwFileAttributes))
-          DeleteTree(child.c_str(), guard);
+          DeleteTree(child.c_str());
         else
-          DeleteEntryAsking(child.c_str(), guard);
-      } while ((!guard || guard->Still()) && FindNextFileW(find, &entry));
+          DeleteEntryItself(child.c_str());
+      } while (FindNextFileW(find, &entry));
       FindClose(find);
     }
   }
@@ -572,21 +438,19 @@ void DeleteTree(const wchar_t* path, PlaceGuard* guard) {
   // would name drive C's remembered current directory, which may be this very
   // directory; the root of drive C never lies inside a tree being removed.
   SetCurrentDirectoryW(L"C:\\");
-  DeleteEntryAsking(path, guard);
+  DeleteEntryItself(path);
 }
 
 }  // namespace
 
-void DeleteDirectoryTree(const wchar_t* path) { DeleteTree(path, nullptr); }
-
-void DeleteDirectoryTree(const wchar_t* path, PlaceGuard& guard) { DeleteTree(path, &guard); }
+void DeleteDirectoryTree(const wchar_t* path) { DeleteTree(path); }
 
 namespace {
 
 // Walks the existing folders of path after its first `start` characters. True
-// when none of them is (or, with removeLinks, stays) a link or cannot be looked
-// at; the walk ends at the first folder that does not exist yet.
-bool NoLinkBelow(const wchar_t* path, size_t start, bool removeLinks) {
+// when none of them is a link or cannot be looked at; the walk ends at the first
+// folder that does not exist yet.
+bool NoLinkBelow(const wchar_t* path, size_t start) {
   for (size_t k = start; path[k]; ++k) {
     if ((path[k] != L'/' && path[k] != L'\\') || k <= start) continue;
     PathW prefix;
@@ -595,9 +459,7 @@ bool NoLinkBelow(const wchar_t* path, size_t start, bool removeLinks) {
       case EntryKind::kMissing: return true;
       case EntryKind::kPlain: break;
       case EntryKind::kUnknown: return false;
-      case EntryKind::kLink:
-        if (!removeLinks || !DeleteEntry(prefix.c_str())) return false;
-        break;
+      case EntryKind::kLink: return false;
     }
   }
   return true;
@@ -605,6 +467,4 @@ bool NoLinkBelow(const wchar_t* path, size_t start, bool removeLinks) {
 
 }  // namespace
 
-bool ReplaceLinksBelow(const wchar_t* path, size_t start) { return NoLinkBelow(path, start, true); }
-
-bool CrossesLinkBelow(const wchar_t* path, size_t start) { return !NoLinkBelow(path, start, false); }
+bool CrossesLinkBelow(const wchar_t* path, size_t start) { return !NoLinkBelow(path, start); }

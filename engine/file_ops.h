@@ -13,19 +13,11 @@ struct FileIdentity {
   ULONGLONG size;
 };
 bool IdentifyFile(HANDLE file, FileIdentity& out);
+// As IdentifyFile for a file just made below a folder on `volume` (a file lies on
+// its folder's volume): its index and size asked of the handle, the volume given. A
+// volume query costs as much as writing a small file (Wine asks its server).
+bool IdentifyFileOn(HANDLE file, DWORD volume, FileIdentity& out);
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
-
-// What an act that cannot be taken back asks at its last moment: is the folder
-// it works in still the one that was judged? A step that works below the install
-// directory passes the directory's guard (engine/install_dir/judged_dir.h); once it
-// answers no, it keeps answering no.
-class PlaceGuard {
- public:
-  virtual bool Still() = 0;
-
- protected:
-  ~PlaceGuard() = default;
-};
 
 // Writes resource id of the given type from the installer's own module to path
 // as a new file: what stood there (a file, a hard or symbolic link) is removed
@@ -36,8 +28,11 @@ bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
                          FileIdentity* written);
 
 // As WriteResourceToFile, into `file`, a new file opened for writing with DELETE
-// access, which it closes (deleting it when it could not be written whole).
-bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written);
+// access, which it closes (deleting it when it could not be written whole). With
+// `volume` (the volume of the folder the file was made in), `written` is had by
+// IdentifyFileOn.
+bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written,
+                       const DWORD* volume = nullptr);
 
 // The file at path is the one `expected` names: the same volume, index and size.
 // The last part of path is not followed when it is a link.
@@ -48,22 +43,17 @@ bool IsFileStill(const wchar_t* path, const FileIdentity& expected);
 // name (INVALID_HANDLE_VALUE, GetLastError() tells why).
 HANDLE CreateNewFile(const wchar_t* path);
 
-// A new file `name` in the open folder `folder` (path: the same file by its
-// full path, for install.log and for a link in the way), created below the
-// folder's handle: wherever the folder's path leads meanwhile, the file is made in
-// the folder that was opened. A plain file in the way is renamed aside through its
-// own handle (after `guard` answered at the last moment), the new file created,
-// the old one deleted through that handle (one in use stays aside: the worker's
-// RemoveAsideFiles); a link, a folder or a read-only file
-// in the way is dealt with as CreateNewFile does. `created` tells whether
-// nothing stood there before (the run may take such a file back).
-HANDLE CreateNewFileBelow(HANDLE folder, const wchar_t* name, const wchar_t* path, PlaceGuard& guard,
-                          bool& created);
-
 // The handle `entry`, opened below the open folder `folder` as `name` (one
 // component) without following a link at its last part, is that folder's own
 // entry: not a link, and where the folder says it is.
 bool IsEntryBelow(HANDLE entry, HANDLE folder, const wchar_t* name);
+
+// The handle `entry`, opened below `folder` as `name` without following a link at
+// its last part, is a link itself (a junction, symbolic link or mount point) that
+// stands where the folder says: deleting through it removes the link, never what it
+// leads to. A link a system followed anyway (Wine 8 answers with its target's
+// place) is not.
+bool IsLinkBelow(HANDLE entry, HANDLE folder, const wchar_t* name);
 
 // The folders a walk below an open folder made (OpenFolderChain), in the order made
 // (deepest last): each by the length of the path that names it, and its identity.
@@ -106,21 +96,6 @@ bool CreateDirectoryChain(const wchar_t* path);
 // (junction, symbolic link, mount point) met on the way, or given as path, is
 // removed itself; nothing it points to is touched.
 void DeleteDirectoryTree(const wchar_t* path);
-// As above; every delete also asks `guard` at its last moment and is taken back
-// when it answers no (nothing more is deleted then).
-void DeleteDirectoryTree(const wchar_t* path, PlaceGuard& guard);
-
-// The entry `name` (one component) of the open folder `folder` deleted; with
-// `tree`, a folder with everything below it. Each entry is opened below its
-// folder's handle without following a link and found to be that folder's own
-// (IsEntryBelow), never reached by its path again: a folder on the way swapped for
-// a link after it was looked at sends no delete behind the link. A link is removed
-// itself (where the system opened the link, not what it leads to), never
-// descended; an entry reached elsewhere is left alone. Every delete asks `guard`
-// at its last moment and is taken back when it answers no (nothing more is
-// deleted then). At most 32 folders deep; a folder with more below it stays.
-void DeleteBelow(HANDLE folder, const wchar_t* name, bool tree, PlaceGuard& guard);
-
 // What stands at a path. kLink: a junction, symbolic link or mount point, or
 // anything whose real place is not where its name says; kUnknown: it exists
 // but cannot be looked at (then it is treated like a link: left alone).
@@ -131,16 +106,6 @@ EntryKind InspectEntry(const wchar_t* path);
 // points to: the deletion goes through a handle whose real path is checked to
 // be path's own. False (GetLastError() tells why) when nothing was deleted.
 bool DeleteEntry(const wchar_t* path);
-// As above, asking `guard` after the delete is set and before the handle closes
-// (which is when the entry goes): when it answers no, the delete is taken back
-// (false, ERROR_CANT_ACCESS_FILE).
-bool DeleteEntry(const wchar_t* path, PlaceGuard& guard);
-
-// Every existing folder of path after its first `start` characters (the install
-// directory) that is a link is removed, so that what is written there lands in
-// the install directory and not where the link points. False when a link could
-// not be removed.
-bool ReplaceLinksBelow(const wchar_t* path, size_t start);
 
 // True when one of the folders of path after its first `start` characters is a
 // link.

@@ -13,17 +13,20 @@ using CreateFileCall = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO
 using SetInformationCall = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, ULONG);
 using StatusToErrorCall = ULONG(NTAPI*)(LONG);
 using QueryMemoryCall = LONG(NTAPI*)(HANDLE, const void*, ULONG, void*, SIZE_T, SIZE_T*);
+using QueryInformationCall = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, ULONG);
 
 constexpr ULONG kRenameInformation = 10;  // FileRenameInformation
 constexpr ULONG_PTR kFileCreated = 2;     // FILE_CREATED in the I/O status
 constexpr ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE
 constexpr ULONG kMappedFileName = 2;      // MemoryMappedFilenameInformation
+constexpr ULONG kInternalInformation = 6; // FileInternalInformation
 
 struct Calls {
   CreateFileCall create;
   SetInformationCall setInformation;
   StatusToErrorCall toError;
   QueryMemoryCall queryMemory;
+  QueryInformationCall queryInformation;
 };
 
 BOOL CALLBACK LookUp(INIT_ONCE*, void* into, void**) {
@@ -38,6 +41,8 @@ BOOL CALLBACK LookUp(INIT_ONCE*, void* into, void**) {
       reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
   calls.queryMemory = reinterpret_cast<QueryMemoryCall>(
       reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryVirtualMemory")));
+  calls.queryInformation = reinterpret_cast<QueryInformationCall>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")));
   return TRUE;
 }
 
@@ -169,6 +174,24 @@ bool RenameBelow(HANDLE file, HANDLE folder, const wchar_t* name) {
     SetErrorOf(calls, status);
     return false;
   }
+  return true;
+}
+
+bool FileIndex(HANDLE file, ULONGLONG& index) {
+  const Calls& calls = Ntdll();
+  if (!calls.queryInformation) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return false;
+  }
+  LARGE_INTEGER internal = {};  // FILE_INTERNAL_INFORMATION: its IndexNumber
+  IO_STATUS_BLOCK status = {};
+  const LONG result = calls.queryInformation(file, &status, &internal, sizeof(internal),
+                                             kInternalInformation);
+  if (result < 0) {
+    SetErrorOf(calls, result);
+    return false;
+  }
+  index = static_cast<ULONGLONG>(internal.QuadPart);
   return true;
 }
 

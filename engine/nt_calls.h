@@ -2,8 +2,8 @@
 // NtSetInformationFile with a root directory. A name given below an open folder
 // is looked up from that folder itself, so whatever happens to the folder's path
 // afterwards (renamed, replaced by a link), what is created or opened stays the
-// entry of the folder that was judged. ntdll is always loaded; its two calls are
-// looked up at run time (the installer imports no ntdll symbol). The name of a
+// entry of the folder that was judged; and a file's index, asked alone. ntdll is
+// always loaded; its calls are looked up at run time (the installer imports no ntdll symbol). The name of a
 // mapped file comes from the same library.
 #pragma once
 #include <windows.h>
@@ -38,5 +38,10 @@ bool MappedFileName(const void* address, wchar_t* name, size_t capacity);
 // Renames the open entry `file` to `name` in the open folder `folder` (the name is
 // looked up from the folder, not from a path), never replacing what is there.
 bool RenameBelow(HANDLE file, HANDLE folder, const wchar_t* name);
+
+// The open file's index on its volume (FileInternalInformation: what
+// GetFileInformationByHandle gives as nFileIndexHigh/Low), asked without the volume
+// query that call makes too. False, GetLastError() set, when it cannot be had.
+bool FileIndex(HANDLE file, ULONGLONG& index);
 
 }  // namespace nt

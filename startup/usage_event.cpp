@@ -13,7 +13,7 @@
 #include "engine/programs/held_file.h"
 #include "engine/nt_calls.h"
 #include "engine/install_dir/final_path.h"
-#include "engine/install_dir/judged_dir.h"
+#include "engine/install_dir/install_directory.h"
 #include "manifest/manifest.h"
 
 namespace {

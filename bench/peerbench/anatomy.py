@@ -8,7 +8,8 @@ import statistics
 import subprocess
 import time
 
-from .common import LOGS, SLEEP_BEFORE_EXTRACTION, UNINSTALL_DAT_WAIT, log, pids_of_prefix, stat_birth
+from .common import (LOGS, SLEEP_BEFORE_EXTRACTION, UNINSTALL_DAT_WAIT, first_birth, log,
+                     pids_of_prefix)
 from .contenders import forget_install, verify
 
 # --- anatomy: what runs while a silent install runs -------------------------------------
@@ -108,9 +109,9 @@ def perf_run(p, c, entries, tag):
     problem = verify(target, entries)
     if problem:
         raise RuntimeError(f"{c.label} under perf: exit {rc}, {problem}")
-    born = stat_birth(target) - offset
-    last = max(os.stat(os.path.join(target, *rel.split("/"))).st_ctime
-               for rel, _, _ in entries) - offset
+    files = [os.path.join(target, *rel.split("/")) for rel, _, _ in entries]
+    born = first_birth(files) - offset
+    last = max(os.stat(f).st_ctime for f in files) - offset
     return Timeline(data), t_spawn, t_exit, born, last
 
 

@@ -189,9 +189,10 @@ def cached_share(path):
     return int(out[0]) / int(out[1]) if len(out) == 2 and int(out[1]) else None
 
 
-def stat_birth(path):
-    out = subprocess.run(["stat", "-c", "%.9W", path], capture_output=True, text=True, check=True)
-    return float(out.stdout.strip())
+def first_birth(paths):
+    """The earliest birth time of the files (one stat for all)."""
+    out = subprocess.run(["stat", "-c", "%.9W", *paths], capture_output=True, text=True, check=True)
+    return min(float(t) for t in out.stdout.split())
 
 
 # --- contenders ------------------------------------------------------------------------

@@ -93,7 +93,8 @@ def main():
                 # common (report: "Slow and fast extractions").
                 log(f"causes of slow extractions: {opts.causes_runs} runs each")
                 cs = contenders_for(p, "1x", builds["1x"], peers["1x"],
-                                    keys=("dv", "dv-before", "floor-idle", "floor-buffer"),
+                                    keys=("dv", "dv-before", "nsis-store", "floor-idle",
+                                          "floor-buffer"),
                                     before=opts.before)
                 run_contenders(p, [("1x", payload_entries(builds["1x"]), cs)], opts.causes_runs)
                 data["causes_runs"] = {"1x": {c.key: c.runs for c in cs}}

@@ -8,7 +8,7 @@ import subprocess
 import time
 
 from .builds import build_write_source, payload_entries
-from .common import LOAD, LOGS, MemorySampler, cached_share, log, stat_birth, winerig
+from .common import LOAD, LOGS, MemorySampler, cached_share, first_birth, log, winerig
 from .contenders import forget_install, link_into, verify
 
 def timed_run(p, c, entries, prefix_env):
@@ -33,8 +33,11 @@ def timed_run(p, c, entries, prefix_env):
     problem = verify(target, entries)
     if problem:
         raise RuntimeError(f"{c.label}: exit {proc.returncode}, {problem}")
-    born = stat_birth(target)
-    last = max(os.stat(os.path.join(target, *rel.split("/"))).st_ctime for rel, _, _ in entries)
+    # The extraction starts with the first payload file made, not with the directory:
+    # the installer makes and holds its directory before the 1000 ms sleep.
+    files = [os.path.join(target, *rel.split("/")) for rel, _, _ in entries]
+    born = first_birth(files)
+    last = max(os.stat(f).st_ctime for f in files)
     own, others, runnable = mem.within(born, last)
     return {"rc": proc.returncode, "wall": t_exit - t_spawn, "before": born - t_spawn,
             "extraction": last - born, "after": t_exit - last,

@@ -366,8 +366,8 @@ def write_report(data, out):
         lines.append("")
     if data.get("silent_tables"):
         lines += ["## Silent install", "",
-                  "Median (min-max) of the timed runs. Phases: spawn .. birth of the target "
-                  "directory .. latest ctime of a payload file .. exit. Memory: the installing "
+                  "Median (min-max) of the timed runs. Phases: spawn .. birth of the first "
+                  "payload file .. latest ctime of a payload file .. exit. Memory: the installing "
                   "process's peaks (/proc every 10 ms; peak RSS is VmHWM).", ""]
         for t in data["silent_tables"]:
             lines += t + [""]

@@ -290,7 +290,10 @@ bool PayloadDecoder::Next(uint32_t file, PayloadFileMaker* maker, FileIdentity* 
     return false;
   }
   DWORD error = s.Pass(out, size);
-  if (error == ERROR_SUCCESS && written && !IdentifyFile(out, *written)) error = GetLastError();
+  DWORD volume = 0;
+  if (error == ERROR_SUCCESS && written &&
+      !(maker->Volume(volume) ? IdentifyFileOn(out, volume, *written) : IdentifyFile(out, *written)))
+    error = GetLastError();
   // A cut or damaged file is no payload file: it goes, through its own handle.
   if (error != ERROR_SUCCESS) fileio::DeleteOnClose(out);
   CloseHandle(out);

@@ -19,6 +19,9 @@ class PayloadFileMaker {
   // A new file opened for writing with DELETE access, or INVALID_HANDLE_VALUE
   // with GetLastError() telling why. Asked only when the bytes can be had.
   virtual HANDLE Make() = 0;
+  // The volume of the folder the file is made in, when the maker knows it (the
+  // written file's identity is then had without asking the volume again).
+  virtual bool Volume(DWORD& volume) const = 0;
 
  protected:
   ~PayloadFileMaker() = default;

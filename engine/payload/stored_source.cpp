@@ -13,9 +13,12 @@ bool PayloadSource::Start(PackageVerdict& damaged) {
 }
 
 bool PayloadSource::Write(uint32_t file, PayloadFileMaker& maker, FileIdentity* written) {
+  DWORD volume = 0;
+  const bool known = maker.Volume(volume);
   HANDLE out = maker.Make();
   return out != INVALID_HANDLE_VALUE &&
-         WriteResourceInto(out, static_cast<WORD>(kPayloadFirstId + file), L"IDV", written);
+         WriteResourceInto(out, static_cast<WORD>(kPayloadFirstId + file), L"IDV", written,
+                           known ? &volume : nullptr);
 }
 
 void PayloadSource::PassOver(uint32_t) {}

@@ -6,11 +6,13 @@
 #include "base/text.h"
 #include "engine/detect/machine_facts.h"
 #include "engine/programs/held_file.h"
+#include "engine/install_dir/install_directory.h"
 #include "engine/install_dir/install_dirs.h"
 #include "engine/install_log.h"
 #include "manifest/manifest.h"
 
-void RunIconAnimationTool(const InstallDirs& dirs, const MachineFacts& facts) {
+void RunIconAnimationTool(const InstallDirs& dirs, const MachineFacts& facts,
+                          InstallDirectory& door) {
   const char* dir = dirs.backslashed.c_str();
   FixedStr<310> line32, line64;
   auto compose = [&](FixedStr<310>& line, const char* tool) {
@@ -34,6 +36,6 @@ void RunIconAnimationTool(const InstallDirs& dirs, const MachineFacts& facts) {
   if (!PayloadResourceId(tool, id) || !GbkToWide(tool, toolW) || !program.assign(dirs.wide) ||
       !program.append(L'\\') || !program.append(toolW))
     return;
-  if (!RunWrittenProgram(program.c_str(), id, L"IDV", wide.c_str(), 3000))
+  if (!door.RunProgram(program, id, wide.c_str(), 3000, false))
     InstallLog().Write(LogLine::kNotAsWritten, program.c_str());
 }

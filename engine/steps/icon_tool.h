@@ -4,6 +4,9 @@
 
 struct InstallDirs;
 struct MachineFacts;
+class InstallDirectory;
 // The tool's 64-bit build on 64-bit Windows (a 64-bit installer, or a 32-bit one
-// under WoW64 as Detect found it: machine_facts.h), else its 32-bit build.
-void RunIconAnimationTool(const InstallDirs& dirs, const MachineFacts& facts);
+// under WoW64 as Detect found it: machine_facts.h), else its 32-bit build; started
+// through the install directory's door (InstallDirectory::RunProgram).
+void RunIconAnimationTool(const InstallDirs& dirs, const MachineFacts& facts,
+                          InstallDirectory& door);

@@ -9,7 +9,7 @@
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
 #include "engine/programs/held_file.h"
-#include "engine/install_dir/judged_dir.h"
+#include "engine/install_dir/install_directory.h"
 #include "engine/install_log.h"
 #include "engine/install_dir/path_logic.h"
 #include "manifest/manifest.h"
@@ -66,7 +66,7 @@ bool OwnSalesIdentifier(FixedStr<300>& id) {
 
 }  // namespace
 
-bool WriteSalesIdentifier(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
+bool WriteSalesIdentifier(const wchar_t* dir, InstallDirectory& door) {
   FixedStr<300> id;
   if (!OwnSalesIdentifier(id)) return false;
 
@@ -78,8 +78,7 @@ bool WriteSalesIdentifier(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
   // config\ made or opened below the held directory, found to be its own entry (not
   // a link), and held through that very handle.
   JudgedDir folder;
-  if (!folder.HoldBelow(held, config.c_str(), config.length() - 7, true, nullptr) ||
-      !guard.Still()) {
+  if (!door.HoldFolder(folder, config, config.length() - 7)) {
     InstallLog().Write(LogLine::kSalesIdNotWritten, output.c_str());
     return false;
   }
@@ -89,7 +88,7 @@ bool WriteSalesIdentifier(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
   WORD libraryId = 0;
   HeldFile heldLibrary;
   if (!PayloadResourceId("tagcode.dll", libraryId) ||
-      !heldLibrary.Hold(library.c_str(), libraryId, L"IDV")) {
+      !door.HoldLibrary(heldLibrary, library.c_str(), libraryId)) {
     InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
     return false;
   }
@@ -119,19 +118,16 @@ bool WriteSalesIdentifier(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
   }
   // A new file below the held folder, never written through a link at its name.
   bool created = false;
-  HANDLE file = CreateNewFileBelow(folder.handle(), L"subSalesID.txt", output.c_str(), folder,
-                                   created);
+  HANDLE file = folder.CreateFileBelow(folder.handle(), L"subSalesID.txt", created);
   if (file == INVALID_HANDLE_VALUE) {
     InstallLog().Write(LogLine::kSalesIdNotWritten, output.c_str());
     return false;
   }
   // The encoder's bytes as the runtime's text mode wrote them; none when it gave none.
-  bool ok = buffer[0] == 0 || length <= 0 || WriteText(file, buffer, length);
+  const bool whole = buffer[0] == 0 || length <= 0 || WriteText(file, buffer, length);
   // Where the folder's name no longer leads to the folder written (swapped since its
   // check), the file does not stay there.
-  if (!folder.Still() || !guard.Still()) ok = false;
-  if (!ok) fileio::DeleteOnClose(file);
-  CloseHandle(file);
+  const bool ok = door.KeepWritten(folder, file, whole);
   if (!ok) InstallLog().Write(LogLine::kSalesIdNotWritten, output.c_str());
   return ok;
 }

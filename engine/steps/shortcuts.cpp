@@ -16,7 +16,7 @@
 #include "engine/install_log.h"
 #include "engine/nt_calls.h"
 #include "engine/install_dir/install_dirs.h"
-#include "engine/install_dir/judged_dir.h"
+#include "engine/install_dir/install_directory.h"
 #include "engine/install_dir/path_logic.h"
 #include "manifest/manifest.h"
 
@@ -130,14 +130,10 @@ void DeleteLinkFile(const wchar_t* path, size_t rootLength, const FileIdentity* 
   if (entry == INVALID_HANDLE_VALUE) return;
   FileIdentity now = {};
   const bool ours = !identity || (IdentifyFile(entry, now) && SameIdentity(now, *identity));
-  if (ours && IsEntryBelow(entry, held.handle(), name) && fileio::DeleteOnClose(entry) &&
-      !held.Still()) {
-    // The folder's name leads elsewhere now: the delete is taken back (Wine deletes
-    // by the name the handle was opened with).
-    FILE_DISPOSITION_INFO keep = {FALSE};
-    if (!fileio::SetInformation(entry, FileDispositionInfo, &keep, sizeof(keep))) {
-      // Taking the delete back fails only for a handle without DELETE access.
-    }
+  // Taken back when the folder's name leads elsewhere by then (Wine deletes by the
+  // name the handle was opened with).
+  if (ours && IsEntryBelow(entry, held.handle(), name) && !held.DeleteOpened(entry)) {
+    // Not deleted: in use, or the folder changed.
   }
   CloseHandle(entry);
 }
@@ -164,7 +160,7 @@ void SaveAsNewFile(IPersistStream* persist, const wchar_t* linkPath, size_t root
     HANDLE file = INVALID_HANDLE_VALUE;
     if (bytes && HoldLinkFolder(linkPath, rootLength, held, name)) {
       fileio::Checkpoint(fileio::Point::kLinkFolderHeld);
-      file = CreateNewFileBelow(held.handle(), name, linkPath, held, created);
+      file = held.CreateFileBelow(held.handle(), name, created);
     }
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;

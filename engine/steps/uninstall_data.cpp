@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/file_calls.h"
 #include "engine/file_ops.h"
+#include "engine/install_dir/install_directory.h"
 #include "engine/install_log.h"
 #include "engine/install_dir/path_logic.h"
 #include "manifest/manifest.h"
@@ -26,7 +27,7 @@ void FillRecord(char (&record)[N], const char* text, const char* suffix = "") {
 }
 }  // namespace
 
-bool WriteUninstallData(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
+bool WriteUninstallData(const wchar_t* dir, InstallDirectory& door) {
   InstallLog log(InstallLog::kStartAfresh);
   PathW path;
   if (!path.assign(dir) || !path.append(L"\\uninstall.dat")) {
@@ -38,9 +39,7 @@ bool WriteUninstallData(const wchar_t* dir, HANDLE held, PlaceGuard& guard) {
   // a user's document) is removed first, never written through. It is made below
   // the held directory, wherever the directory's name leads by now.
   bool created = false;
-  HANDLE data = held != INVALID_HANDLE_VALUE
-                    ? CreateNewFileBelow(held, L"uninstall.dat", path.c_str(), guard, created)
-                    : CreateNewFile(path.c_str());
+  HANDLE data = door.NewFile(nullptr, L"uninstall.dat", path.c_str(), created);
   long openError = data != INVALID_HANDLE_VALUE ? 0 : static_cast<long>(GetLastError());
   log.Write(LogLine::kUninstallDataPath, path.c_str());
   if (data == INVALID_HANDLE_VALUE) {

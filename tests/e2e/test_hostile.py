@@ -116,6 +116,20 @@ def data_link_expect(p):
     return with_canaries(s)
 
 
+def folder_link_expect(p):
+    # A payload folder with folders below it is a link to another folder: its folders
+    # are made below their parents' handles, so nothing is made behind the link (the
+    # other folder gets no drivers\); under Wine the link stays, and the files that
+    # belonged behind it are not written.
+    rels = [rel for rel, _, _ in product.payload(p.rig.build)
+            if rel.lower().startswith("netfilter\\")]
+    s = product.incomplete(p, p.rig.build, D, product.payload_order_pairs(
+        p.rig.build, [(rel, 1920) for rel in rels]))
+    s.file(D + r"\netfilter", PRESENT)
+    s.file(PRECIOUS + r"\drivers", ABSENT)
+    return with_canaries(s)
+
+
 def nested_link_expect(p):
     # "data/" is removed except for the link inside it, which is not descended;
     # the payload's data files are written next to it.
@@ -847,6 +861,9 @@ SCENARIOS = [
     Scenario("data is a link to another folder: nothing behind it touched",
              args(D), data_link_expect,
              setup=[canaries(), plant(PREVIOUS), symlink(D + r"\data", PRECIOUS)]),
+    Scenario("netfilter, a payload folder with a folder below it, is a link to another folder: "
+             "nothing made behind it", args(D), folder_link_expect,
+             setup=[canaries(), symlink(D + r"\netfilter", PRECIOUS)]),
     Scenario("a link nested below data: nothing behind it touched", args(D), nested_link_expect,
              setup=[canaries(), plant(PREVIOUS, write_file(D + r"\data\x.txt", b"x")),
                     symlink(D + r"\data\sub", PRECIOUS)]),
