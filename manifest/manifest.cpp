@@ -88,6 +88,7 @@ const InstallManifest kManifest = {
     /*clientFileName*/ "drovan.exe",
     /*iconToolFileName*/ "VEZuzoz.exe",
     /*iconTool64FileName*/ "VEZuzoz64.exe",
+    /*encoderLibraryFileName*/ "tagcode.dll",
     /*quietUninstallCommand*/ "Uninstall.exe -s",
     /*vendorSiteAddress*/ L"https://www.drovan.example/intl/",
     /*publisher*/ L"青石网络科技股份有限公司",

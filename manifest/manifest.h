@@ -38,6 +38,7 @@ struct InstallManifest {
   const char* clientFileName;  // the client program, started after an install
   const char* iconToolFileName;    // the icon tool for 32-bit Windows
   const char* iconTool64FileName;  // ... and for 64-bit Windows
+  const char* encoderLibraryFileName;  // the library that encodes the sales identifier
   const char* quietUninstallCommand;
   const wchar_t* vendorSiteAddress;  // URLInfoAbout, URLUpdateInfo, HelpLink
   const wchar_t* publisher;

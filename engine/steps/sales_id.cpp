@@ -18,7 +18,7 @@ namespace {
 using EncodeFn = int(WINAPI*)(char* out, int* outLength, const char* in, int inLength, int one,
                               int zero);
 
-// tagcode.dll's own dependencies stand beside it (the C++ runtime, libcrypto).
+// The encoder library's own dependencies stand beside it (the C++ runtime, libcrypto).
 // The process's default DLL directories (System32 only, set at start) are the
 // search path of every load that names no LOAD_LIBRARY_SEARCH_* flag, so the
 // library's folder is named here. A system without these flags (Windows 7
@@ -70,10 +70,11 @@ bool WriteSalesIdentifier(const wchar_t* dir, InstallDirectory& door) {
   FixedStr<300> id;
   if (!OwnSalesIdentifier(id)) return false;
 
-  PathW config, library, output;
+  PathW config, library, output, libraryName;
   if (!config.assign(dir) || !config.append(L"\\config") || !output.assign(config) ||
-      !output.append(L"\\subSalesID.txt") || !library.assign(dir) ||
-      !library.append(L"\\tagcode.dll"))
+      !output.append(L"\\subSalesID.txt") ||
+      !GbkToWide(kManifest.encoderLibraryFileName, libraryName) || !library.assign(dir) ||
+      !library.append(L'\\') || !library.append(libraryName))
     return false;
   // config\ made or opened below the held directory, found to be its own entry (not
   // a link), and held through that very handle.
@@ -87,7 +88,7 @@ bool WriteSalesIdentifier(const wchar_t* dir, InstallDirectory& door) {
   // would run inside the elevated installer. It stays loaded.
   WORD libraryId = 0;
   HeldFile heldLibrary;
-  if (!PayloadResourceId("tagcode.dll", libraryId) ||
+  if (!PayloadResourceId(kManifest.encoderLibraryFileName, libraryId) ||
       !door.HoldLibrary(heldLibrary, library.c_str(), libraryId)) {
     InstallLog().Write(LogLine::kNotAsWritten, library.c_str());
     return false;

@@ -50,12 +50,19 @@ def downloaded(p, ctx, damage, source=None):
     return "C:\\dl\\" + name
 
 
+# How long a code row's run may take before it counts as hung (it ends in a
+# second when it does end).
+CODE_LIMIT = 30
+
+
 def run_damaged(damage, source=None, args=ARGS, env=None):
     def action(p, ctx, program):
         program = downloaded(p, ctx, damage, source)
         since = os.path.getsize(p.logfile)
-        rc, seconds = p.wine(program, args, env, timeout=120)
-        damage.crashed = damage.code and crashed(p, since)
+        # A code row's flipped byte may also make a loop of that early code endless:
+        # the run is ended after a while, as a deployment tool's limit would end it.
+        rc, seconds = p.wine(program, args, env, timeout=CODE_LIMIT if damage.code else 120)
+        damage.crashed = damage.code and (rc is None or crashed(p, since))
         # A flipped byte in the code that judges the target (it runs before the
         # verdict) may make it refuse the target: exit 2 before anything was
         # reported or installed.
@@ -66,9 +73,9 @@ def run_damaged(damage, source=None, args=ARGS, env=None):
 
 def expect_crash_or_damaged(damage, s, rc_log):
     """A code row: exit 5 and the damage's line, or, where the flipped byte lies in
-    code that runs before the verdict, a crash (a code that is neither 0 nor 1) or
-    the target refused (2): install.log as before the run, nothing else changed
-    either (docs/deployment.md)."""
+    code that runs before the verdict, a crash (a code that is neither 0 nor 1, or
+    no end at all within CODE_LIMIT) or the target refused (2): install.log as
+    before the run, nothing else changed either (docs/deployment.md)."""
     if damage.crashed or damage.refused:
         s.exit = CrashCode() if damage.crashed else machine.ExitCode.kTargetRefused
         s.file(LOG, rc_log)
@@ -270,10 +277,12 @@ def scenarios():
         crash = [no_debugger] if damage.code else []
         ended = "exit 5 or a crash before the verdict" if damage.code else "exit 5"
         rows.append(Scenario(f"{damage.name}: {ended}, nothing written", ARGS,
-                             expect_fresh(damage), setup=crash, action=run_damaged(damage)))
+                             expect_fresh(damage), setup=crash, action=run_damaged(damage),
+                             allow_timeout=damage.code))
         rows.append(Scenario(f"{damage.name}, over an earlier install: it stays as it was",
                              ARGS, expect_over_earlier(damage),
-                             setup=[earlier_install(ARGS)] + crash, action=run_damaged(damage)))
+                             setup=[earlier_install(ARGS)] + crash, action=run_damaged(damage),
+                             allow_timeout=damage.code))
     return rows
 
 
