@@ -150,13 +150,6 @@ bool IsFileStill(const wchar_t* path, const FileIdentity& expected) {
   return same;
 }
 
-bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
-                         FileIdentity* written) {
-  HANDLE file = CreateNewFile(path);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  return WriteResourceInto(file, id, type, written);
-}
-
 bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written,
                        const DWORD* volume) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
@@ -400,50 +393,6 @@ bool DeleteEntryItself(const wchar_t* path) {
 }  // namespace
 
 bool DeleteEntry(const wchar_t* path) { return DeleteEntryItself(path); }
-
-namespace {
-
-void DeleteTree(const wchar_t* path) {
-  // Never descend through a link: what it points to lies outside the tree. The
-  // link itself is removed where the system can remove it without touching
-  // its target.
-  if (InspectEntry(path) != EntryKind::kPlain) {
-    DeleteEntryItself(path);
-    return;
-  }
-  PathW base;
-  bool fits = base.assign(path) && (base.last() == L'/' || base.append(L'/'));
-  PathW pattern;
-  if (fits && pattern.assign(base) && pattern.append(L"*.*")) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        const wchar_t* name = entry.cFileName;
-        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
-        PathW child;
-        // An entry whose full path does not fit is left alone (and so is its
-        // directory); a cut path could name a different file.
-        if (!child.assign(base) || !child.append(name)) continue;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            !IsReparsePoint(entry.dwFileAttributes))
-          DeleteTree(child.c_str());
-        else
-          DeleteEntryItself(child.c_str());
-      } while (FindNextFileW(find, &entry));
-      FindClose(find);
-    }
-  }
-  // The directory can't be removed while it is the current one. "C:" alone
-  // would name drive C's remembered current directory, which may be this very
-  // directory; the root of drive C never lies inside a tree being removed.
-  SetCurrentDirectoryW(L"C:\\");
-  DeleteEntryItself(path);
-}
-
-}  // namespace
-
-void DeleteDirectoryTree(const wchar_t* path) { DeleteTree(path); }
 
 namespace {
 

@@ -19,16 +19,11 @@ bool IdentifyFile(HANDLE file, FileIdentity& out);
 bool IdentifyFileOn(HANDLE file, DWORD volume, FileIdentity& out);
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
 
-// Writes resource id of the given type from the installer's own module to path
-// as a new file: what stood there (a file, a hard or symbolic link) is removed
-// first, never written through. A missing resource yields an empty file
-// (success). `written`, when not null, receives the new file's identity. On
-// failure GetLastError() tells why.
-bool WriteResourceToFile(WORD id, const wchar_t* type, const wchar_t* path,
-                         FileIdentity* written);
-
-// As WriteResourceToFile, into `file`, a new file opened for writing with DELETE
-// access, which it closes (deleting it when it could not be written whole). With
+// Writes resource id of the given type from the installer's own module into
+// `file`, a new file opened for writing with DELETE access, which it closes
+// (deleting it when it could not be written whole). A missing resource yields an
+// empty file (success). `written`, when not null, receives the new file's
+// identity; on failure GetLastError() tells why. With
 // `volume` (the volume of the folder the file was made in), `written` is had by
 // IdentifyFileOn.
 bool WriteResourceInto(HANDLE file, WORD id, const wchar_t* type, FileIdentity* written,
@@ -91,11 +86,7 @@ bool HandleFinalPath(HANDLE handle, PathW& out);
 // separator; "/" prefixes first (failures logged to install.log), then "\".
 bool CreateDirectoryChain(const wchar_t* path);
 
-// Deletes a directory with everything below it; afterwards the process's
-// current directory is the one of drive C. Failures are passed over. A link
-// (junction, symbolic link, mount point) met on the way, or given as path, is
-// removed itself; nothing it points to is touched.
-void DeleteDirectoryTree(const wchar_t* path);
+
 // What stands at a path. kLink: a junction, symbolic link or mount point, or
 // anything whose real place is not where its name says; kUnknown: it exists
 // but cannot be looked at (then it is treated like a link: left alone).

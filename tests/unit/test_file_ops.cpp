@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/unit/scratch_files.h"
 #include "engine/file_ops.h"
 #include "engine/install_log.h"
 #include "engine/install_state.h"
@@ -166,26 +167,6 @@ TEST(CreateDirectoryChain, FileInTheWayFailsAndOnlyTheSlashPassLogs) {
   EXPECT_EQ(log, prefix + "/blocker   " + std::to_string(expectedError) + "\r\n");
   DeleteFileW(kInstallLogPath);
   RemoveTree(root);
-}
-
-TEST(DeleteDirectoryTree, RemovesNestedTreesAndLeavesDriveCCurrent) {
-  std::wstring root = Scratch(L"tree");
-  CreateDirectoryChain((root + L"\\a\\b\\c\\f.txt").c_str());
-  WriteAll(root + L"\\a\\b\\c\\f.txt", "1");
-  WriteAll(root + L"\\a\\g.txt", "2");
-  WriteAll(root + L"\\top.txt", "3");
-  SetCurrentDirectoryW((root + L"\\a\\b").c_str());
-  DeleteDirectoryTree(root.c_str());
-  EXPECT_FALSE(Exists(root));
-  wchar_t cwd[MAX_PATH];
-  GetCurrentDirectoryW(MAX_PATH, cwd);
-  EXPECT_EQ(towupper(cwd[0]), L'C');
-  EXPECT_EQ(cwd[1], L':');
-
-  // A trailing "/" is allowed.
-  CreateDirectoryChain((root + L"\\x\\y").c_str());
-  DeleteDirectoryTree((root + L"/").c_str());
-  EXPECT_FALSE(Exists(root));
 }
 
 TEST(ResolveDefaultTargetDir, UsesTheProcessEnvironmentAndCurrentDirectory) {

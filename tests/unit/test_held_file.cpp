@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/unit/scratch_files.h"
 #include "engine/file_ops.h"
 #include "engine/programs/held_file.h"
 #include "tests/unit/read_file.h"

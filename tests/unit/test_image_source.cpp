@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/unit/scratch_files.h"
 #include "engine/file_ops.h"
 #include "engine/image_layout.h"
 #include "engine/image_source.h"

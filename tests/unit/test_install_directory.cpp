@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "tests/unit/scratch_files.h"
 #include "engine/file_ops.h"
 #include "engine/install_dir/directory_pins.h"
 #include "engine/install_dir/install_directory.h"

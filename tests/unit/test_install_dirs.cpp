@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/unit/scratch_files.h"
 #include "engine/file_ops.h"
 #include "engine/install_dir/install_dirs.h"
 #include "engine/install_state.h"
