@@ -107,13 +107,16 @@ def base_env():
     env = dict(os.environ)
     # DV_WINEDEBUG: Wine's debug channels for a look into a failing row (rig.log
     # gets what Wine prints); none by default.
-    env.update(WINEDEBUG=os.environ.get("DV_WINEDEBUG", "-all"), WINEDLLOVERRIDES="winemenubuilder.exe=d", LANG="C.UTF-8",
-               LC_ALL="C.UTF-8")
+    env.update(WINEDEBUG=os.environ.get("DV_WINEDEBUG", "-all"),
+               WINEDLLOVERRIDES="winemenubuilder.exe=d", LANG="C.UTF-8", LC_ALL="C.UTF-8")
     for k in [k for k in env if k.startswith("DVINSTALL_")]:
         del env[k]
     if wine_user():
         env["DV_WINE_USER"] = WINE_USER
-        env["PATH"] = RIG_BIN + os.pathsep + env.get("PATH", "/usr/bin:/bin")
+    # Every wine, wineserver and wineboot of the rig through bin/wine-as-user: as the
+    # Wine user when started as root, and always without the host's address
+    # randomization (the wrapper says why).
+    env["PATH"] = RIG_BIN + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     return env
 
 
