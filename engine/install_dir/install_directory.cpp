@@ -326,13 +326,13 @@ int MissingFolders(const PathW& path, size_t start, size_t end, PathW (&out)[16]
   return n;
 }
 
-// The open folder `from` (which path[0, start) names) walked down to path[0, end)
-// one folder at a time, each opened below its parent's handle and found to be its
-// parent's own entry and not a link: a file is then made in it whatever the
-// folders' names lead to meanwhile. Every folder shares everything (the take back
-// of a made folder deletes it). INVALID_HANDLE_VALUE when one is missing or not its
-// parent's own; `from` stays open.
-HANDLE WalkDown(HANDLE from, const PathW& path, size_t start, size_t end) {
+// path[start, end) walked down from the open folder `from` (which path[0, start)
+// names) one folder at a time: for each folder, `step(parent, name, k)` gives its
+// handle opened below its parent's, the folder's own entry (name null when it does
+// not fit; k: where its name ends in path), or INVALID_HANDLE_VALUE with the error
+// set. Each parent's handle is closed once its folder is had; `from` stays open.
+template <typename Step>
+HANDLE WalkFolders(HANDLE from, const PathW& path, size_t start, size_t end, Step step) {
   HANDLE current = INVALID_HANDLE_VALUE;
   if (!DuplicateHandle(GetCurrentProcess(), from, GetCurrentProcess(), &current, 0, FALSE,
                        DUPLICATE_SAME_ACCESS))
@@ -345,24 +345,41 @@ HANDLE WalkDown(HANDLE from, const PathW& path, size_t start, size_t end) {
       continue;
     }
     PathW name;
-    HANDLE next = INVALID_HANDLE_VALUE;
-    if (name.assign(path.c_str() + at, k - at))
-      next = fileio::OpenBelow(current, name.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE |
-                               FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
-                               nt::kDirectory | nt::kLinkItself, nullptr);
-    const bool own = next != INVALID_HANDLE_VALUE && IsEntryBelow(next, current, name.c_str());
+    const bool fits = name.assign(path.c_str() + at, k - at);
+    HANDLE next = step(current, fits ? name.c_str() : nullptr, k);
+    const DWORD error = GetLastError();
     CloseHandle(current);
-    if (!own) {
-      // Not there, or not a folder (the file below it then has no path), or a
-      // link standing in its place.
-      if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
-      SetLastError(next == INVALID_HANDLE_VALUE ? ERROR_PATH_NOT_FOUND : ERROR_CANT_ACCESS_FILE);
+    if (next == INVALID_HANDLE_VALUE) {
+      SetLastError(error);
       return INVALID_HANDLE_VALUE;
     }
     current = next;
     at = k + 1;
   }
   return current;
+}
+
+// The open folder `from` (which path[0, start) names) walked down to path[0, end)
+// one folder at a time, each opened below its parent's handle and found to be its
+// parent's own entry and not a link: a file is then made in it whatever the
+// folders' names lead to meanwhile. Every folder shares everything (the take back
+// of a made folder deletes it). INVALID_HANDLE_VALUE when one is missing or not its
+// parent's own; `from` stays open.
+HANDLE WalkDown(HANDLE from, const PathW& path, size_t start, size_t end) {
+  return WalkFolders(from, path, start, end, [](HANDLE parent, const wchar_t* name, size_t) {
+    HANDLE next = INVALID_HANDLE_VALUE;
+    if (name)
+      next = fileio::OpenBelow(parent, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE |
+                               FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpen,
+                               nt::kDirectory | nt::kLinkItself, nullptr);
+    if (next != INVALID_HANDLE_VALUE && IsEntryBelow(next, parent, name)) return next;
+    // Not there, or not a folder (the file below it then has no path), or a link
+    // standing in its place.
+    const bool opened = next != INVALID_HANDLE_VALUE;
+    if (opened) CloseHandle(next);
+    SetLastError(opened ? ERROR_CANT_ACCESS_FILE : ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  });
 }
 
 // Folders this run made below the install directory (and the directory itself when
@@ -514,49 +531,32 @@ InstallDirectory::LinkAt InstallDirectory::RemoveLinkBelow(HANDLE folder, const 
 // folder's place, ERROR_PATH_NOT_FOUND when a folder is not there and cannot be made
 // (a file in its place); `from` stays open.
 HANDLE InstallDirectory::MakeBelow(HANDLE from, const PathW& path, size_t start, size_t end) {
-  HANDLE current = INVALID_HANDLE_VALUE;
-  if (!DuplicateHandle(GetCurrentProcess(), from, GetCurrentProcess(), &current, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS))
-    return INVALID_HANDLE_VALUE;
-  size_t at = start;
-  for (size_t k = start; k < end; ++k) {
-    if (path[k] != L'/' && path[k] != L'\\') continue;
-    if (k == at) {
-      ++at;
-      continue;
-    }
-    PathW name;
+  return WalkFolders(from, path, start, end, [&](HANDLE parent, const wchar_t* name, size_t k) {
     HANDLE next = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_PATH_NOT_FOUND;
-    for (int attempt = 0; attempt < 2 && name.assign(path.c_str() + at, k - at); ++attempt) {
+    for (int attempt = 0; attempt < 2 && name; ++attempt) {
       bool created = false;
-      next = fileio::OpenBelow(current, name.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE |
+      next = fileio::OpenBelow(parent, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE |
                                FILE_READ_ATTRIBUTES, kAllSharing, nt::kOpenOrCreate,
                                nt::kDirectory | nt::kLinkItself, &created);
       error = next == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-      if (next != INVALID_HANDLE_VALUE && IsEntryBelow(next, current, name.c_str())) {
+      if (next != INVALID_HANDLE_VALUE && IsEntryBelow(next, parent, name)) {
         if (created) RecordMade(path, k, next);
-        break;
+        return next;
       }
       if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
       next = INVALID_HANDLE_VALUE;
-      const LinkAt link = RemoveLinkBelow(current, name.c_str());
+      const LinkAt link = RemoveLinkBelow(parent, name);
       if (link == LinkAt::kRemoved) continue;  // a folder made in its place
       if (link == LinkAt::kStays) error = ERROR_CANT_ACCESS_FILE;
       break;
     }
-    CloseHandle(current);
-    if (next == INVALID_HANDLE_VALUE) {
-      PathW folder;
-      if (error != ERROR_CANT_ACCESS_FILE && folder.assign(path.c_str(), k))
-        AppendInstallLog(folder.c_str(), static_cast<long>(error));
-      SetLastError(error == ERROR_CANT_ACCESS_FILE ? error : ERROR_PATH_NOT_FOUND);
-      return INVALID_HANDLE_VALUE;
-    }
-    current = next;
-    at = k + 1;
-  }
-  return current;
+    PathW folder;
+    if (error != ERROR_CANT_ACCESS_FILE && folder.assign(path.c_str(), k))
+      AppendInstallLog(folder.c_str(), static_cast<long>(error));
+    SetLastError(error == ERROR_CANT_ACCESS_FILE ? error : ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  });
 }
 
 // The deepest folder kept open that is one of the folders of path[0, folderEnd), and
